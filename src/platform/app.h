@@ -1,0 +1,184 @@
+#pragma once
+// The platform-neutral desktop shell facility the shell is written against. One backend implements
+// these declarations, chosen by the build: gtk/ for the real program, an in-memory one for unit
+// tests. Every function that touches windows must be called on the event-loop thread, except
+// post_task, emit_to and state, which any thread may call.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "platform/acl/permission_table.h"
+#include "platform/config.h"
+#include "platform/menu.h"
+#include "url/url.h"
+
+namespace pellora::platform {
+
+struct App;  // one per process, owned by the backend; a handle stays valid until the process ends
+
+// ---- values the shell hands over at start ----------------------------------------------------
+
+struct PackageIdentity;  // shell/context.h
+struct LocalContent;     // platform/local_content.h
+
+// ---- state registry: one shared value per type ------------------------------------------------
+
+class StateRegistry {
+ public:
+  // A second registration of the same type leaves the first in place and returns false.
+  template <class T>
+  bool manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(mutex_);
+    return values_.try_emplace(std::type_index(typeid(T)), std::move(value)).second;
+  }
+  template <class T>
+  std::shared_ptr<T> try_get() const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(std::type_index(typeid(T)));
+    return it == values_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
+};
+
+StateRegistry& state(App& app);
+
+// ---- hooks: decisions are return values -------------------------------------------------------
+
+enum class PermissionKind {
+  Microphone,
+  Camera,
+  ClipboardRead,
+  Geolocation,
+  Notifications,
+  Other,
+};
+enum class PermissionAnswer { Allow, Deny, Default };
+
+struct Point {
+  double x = 0, y = 0;
+};
+struct Size {
+  double width = 0, height = 0;
+};
+
+// What a new-window request carries. `opener` names the requesting web view for the backend, so the
+// window built for the request shares its web-view environment and keeps window.opener.
+struct WindowFeatures {
+  std::optional<Point> position;
+  std::optional<Size> size;
+  std::string opener_label;
+  std::shared_ptr<void> opener;  // backend's handle of the requesting web view
+};
+
+struct NewWindowAnswer {
+  // Set: the window built for the request (its label); unset: the request is denied.
+  std::optional<std::string> created_label;
+};
+
+using NavigationHandler = std::function<bool(const url::Url& target)>;
+using NewWindowHandler =
+    std::function<NewWindowAnswer(const url::Url& requested, const WindowFeatures& features)>;
+// `top_level_url` is the web view's current top-level address, unset when it cannot be read.
+using PermissionHandler = std::function<PermissionAnswer(
+    const std::optional<url::Url>& top_level_url, PermissionKind kind)>;
+
+// ---- windows ------------------------------------------------------------------------------------
+
+struct WindowBuilder {
+  WindowEntry entry;  // every attribute of the entry is applied
+  std::optional<WindowFeatures> features;  // for a window built for a new-window request
+  std::optional<Point> position;           // replaces the entry's x and y
+  NavigationHandler on_navigation;         // unset: the backend's default
+  NewWindowHandler on_new_window;          // unset: the backend's default
+  PermissionHandler on_permission;         // unset: the engine's own handling
+  std::vector<std::string> main_frame_scripts;  // run at document start, main frame only
+};
+
+Status build_window(App& app, WindowBuilder builder);
+bool window_exists(App& app, std::string_view label);
+Status navigate(App& app, std::string_view label, const url::Url& target);
+Status eval_script(App& app, std::string_view label, std::string_view script);
+// An ordinary close request, as the user's close button makes.
+Status request_close(App& app, std::string_view label);
+
+// ---- event loop ---------------------------------------------------------------------------------
+
+// Runs the task on the event-loop thread. Returns false when the loop can no longer take tasks.
+bool post_task(App& app, std::function<void(App&)> task);
+// Sends an event with a JSON payload to every window and web view with the label.
+Status emit_to(App& app, std::string_view label, std::string_view event,
+               const nlohmann::json& payload);
+
+// ---- folders and opener -------------------------------------------------------------------------
+
+// The per-user configuration folder joined with the application identifier; unset when the
+// system cannot say where that is.
+std::optional<std::string> app_config_dir(App& app);
+// Opens the address with the system's default handler (no particular application).
+Status open_url(App& app, std::string_view address);
+
+// ---- menu ---------------------------------------------------------------------------------------
+
+Status set_app_menu(App& app, const Menu& menu);
+void on_menu_event(App& app, std::function<void(App&, const std::string& id)> handler);
+
+// ---- assembly -----------------------------------------------------------------------------------
+
+enum class WindowEventKind { CloseRequested, Destroyed, Other };
+struct WindowEvent {
+  std::string label;
+  WindowEventKind kind = WindowEventKind::Other;
+};
+enum class RunEventKind { Ready, ExitRequested, Exit, Other };
+
+// The shell's native command handler: nullopt declines the call (the dispatcher then answers
+// "Command <name> not found"); otherwise the call's result or error text.
+using CommandHandler = std::function<std::optional<Result<nlohmann::json>>(
+    App& app, std::string_view name, const nlohmann::json& args)>;
+
+struct WindowStateOptions {
+  std::string file_name = ".window-state.json";
+  std::function<bool(std::string_view label)> filter;  // true: the window is tracked
+};
+
+struct AppBuilder;  // backend-defined; collects what is registered, in order
+
+std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> make_builder();
+void register_updater(AppBuilder& b, const nlohmann::ordered_json& updater_section);
+void register_command_handler(AppBuilder& b, CommandHandler handler);
+void register_http(AppBuilder& b);
+void register_opener(AppBuilder& b);
+void register_window_state(AppBuilder& b, WindowStateOptions options);
+void register_setup(AppBuilder& b, std::function<Status(App&)> setup);
+void register_window_event_handler(AppBuilder& b,
+                                   std::function<void(App&, const WindowEvent&)> handler);
+
+struct BuildInputs {
+  const ShellConfig* config = nullptr;
+  const acl::PermissionTable* permissions = nullptr;
+  const LocalContent* local_content = nullptr;
+  const RgbaImage* default_icon = nullptr;  // may be null
+  std::string version;                      // the program's version text
+};
+
+Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs);
+// Runs the event loop; returns the process exit status when the loop has ended.
+int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event);
+
+// Saves every tracked window's six aspects to the window-state file.
+Status save_window_state(App& app);
+
+}  // namespace pellora::platform
