@@ -55,6 +55,12 @@ class StateRegistry {
 
 StateRegistry& state(App& app);
 
+// What the application was built from (any thread may read them; they never change).
+const ShellConfig& config(App& app);
+const std::string& package_version(App& app);  // the program's version text, "1.0.1"
+// The updater facility's settings ("updater" section), unset when the facility is not registered.
+const nlohmann::ordered_json* updater_settings(App& app);
+
 // ---- hooks: decisions are return values -------------------------------------------------------
 
 enum class PermissionKind {
