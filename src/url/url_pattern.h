@@ -38,8 +38,8 @@ class UrlPattern {
   std::optional<UrlPatternResult> exec(const Url& url) const;
 
   // The normalised pattern strings of each component.
-  std::string protocol() const, username() const, password() const, hostname() const,
-      port() const, pathname() const, search() const, hash() const;
+  std::string protocol() const, username() const, password() const, hostname() const, port() const,
+      pathname() const, search() const, hash() const;
 
   struct Impl;
   std::shared_ptr<const Impl> impl_;

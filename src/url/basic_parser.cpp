@@ -1,0 +1,533 @@
+// The basic URL parser of the URL Standard, state by state. Input is processed as UTF-8 bytes:
+// every byte at or above 0x80 belongs to a code point that each percent-encode set contains, so
+// encoding byte by byte gives the same result as encoding code points.
+#include "url/basic_parser.h"
+
+#include <string>
+
+#include "url/host.h"
+#include "url/percent_encoding.h"
+
+namespace pellora::url::detail {
+
+namespace {
+
+constexpr int END = -1;
+
+constexpr const char* NO_BASE = "Invalid URL: relative URL without a base";
+constexpr const char* OPAQUE_BASE = "Invalid URL: relative URL against a base with an opaque path";
+constexpr const char* MISSING_HOST = "Invalid URL: missing host";
+constexpr const char* CREDENTIALS_NO_HOST = "Invalid URL: credentials without a host";
+constexpr const char* INVALID_PORT = "Invalid URL: invalid port";
+constexpr const char* INVALID_SCHEME = "Invalid URL: invalid scheme";
+
+bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
+bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
+}
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool equals_ignore_case(std::string_view a, std::string_view lower_b) {
+  if (a.size() != lower_b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(static_cast<unsigned char>(a[i])) != lower_b[i]) return false;
+  }
+  return true;
+}
+bool is_single_dot(std::string_view s) { return s == "." || equals_ignore_case(s, "%2e"); }
+bool is_double_dot(std::string_view s) {
+  return s == ".." || equals_ignore_case(s, ".%2e") || equals_ignore_case(s, "%2e.") ||
+         equals_ignore_case(s, "%2e%2e");
+}
+
+void shorten_path(Url& url) {
+  if (url.scheme_ == "file" && url.path_.size() == 1 &&
+      is_normalized_windows_drive_letter(url.path_[0])) {
+    return;
+  }
+  if (!url.path_.empty()) url.path_.pop_back();
+}
+
+}  // namespace
+
+bool is_special_scheme(std::string_view scheme) {
+  return default_port(scheme) != -1 || scheme == "file";
+}
+
+int default_port(std::string_view scheme) {
+  switch (scheme.size()) {
+    case 2:
+      if (scheme == "ws") return 80;
+      break;
+    case 3:
+      if (scheme == "ftp") return 21;
+      if (scheme == "wss") return 443;
+      break;
+    case 4:
+      if (scheme == "http") return 80;
+      break;
+    case 5:
+      if (scheme == "https") return 443;
+      break;
+    default:
+      break;
+  }
+  return -1;
+}
+
+const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
+                        State state_override) {
+  const bool overridden = state_override != State::none;
+
+  // A fresh parse strips leading and trailing C0 controls and spaces; every parse drops tabs and
+  // newlines. Only inputs that need it pay for a copy.
+  std::string_view input = raw_input;
+  if (!overridden) {
+    while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
+    while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
+  }
+  std::string cleaned;
+  bool has_tab_or_newline = false;
+  for (char c : input) has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  if (has_tab_or_newline) {
+    cleaned.reserve(input.size());
+    for (char c : input) {
+      if (!is_tab_or_newline(c)) cleaned.push_back(c);
+    }
+  }
+  if (!utf8_is_valid(has_tab_or_newline ? std::string_view(cleaned) : input)) {
+    cleaned = utf8_sanitize(has_tab_or_newline ? std::string_view(cleaned) : input);
+    has_tab_or_newline = true;
+  }
+  if (has_tab_or_newline) input = cleaned;
+
+  State state = overridden ? state_override : State::scheme_start;
+  bool special = url.is_special();
+  std::string buffer;
+  bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
+  const auto n = static_cast<std::ptrdiff_t>(input.size());
+  std::ptrdiff_t p = 0;
+  std::string host;
+
+  auto remaining_starts_with = [&](char ch) { return p + 1 < n && input[p + 1] == ch; };
+  auto rest = [&]() {
+    return p < n ? input.substr(static_cast<std::size_t>(p)) : std::string_view();
+  };
+
+  for (;; ++p) {
+    const int c = p < n ? static_cast<unsigned char>(input[p]) : END;
+    switch (state) {
+      case State::scheme_start:
+        if (is_alpha(c)) {
+          buffer.push_back(lower(c));
+          state = State::scheme;
+        } else if (!overridden) {
+          state = State::no_scheme;
+          --p;
+        } else {
+          return INVALID_SCHEME;
+        }
+        break;
+
+      case State::scheme:
+        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
+          buffer.push_back(lower(c));
+        } else if (c == ':') {
+          if (overridden) {
+            const bool url_special = special;  // the scheme before this override
+            const bool buffer_special = is_special_scheme(buffer);
+            if (url_special != buffer_special) return nullptr;
+            if ((!url.username_.empty() || !url.password_.empty() || url.port_) &&
+                buffer == "file") {
+              return nullptr;
+            }
+            if (url.scheme_ == "file" && url.host_ && url.host_->empty()) return nullptr;
+          }
+          url.scheme_ = std::move(buffer);
+          buffer.clear();
+          special = is_special_scheme(url.scheme_);
+          if (overridden) {
+            if (url.port_ && *url.port_ == default_port(url.scheme_)) url.port_.reset();
+            return nullptr;
+          }
+          if (url.scheme_ == "file") {
+            state = State::file;
+          } else if (special && base != nullptr && base->scheme_ == url.scheme_) {
+            state = State::special_relative_or_authority;
+          } else if (special) {
+            state = State::special_authority_slashes;
+          } else if (remaining_starts_with('/')) {
+            state = State::path_or_authority;
+            ++p;
+          } else {
+            url.opaque_path_ = true;
+            url.path_.assign(1, std::string());
+            state = State::opaque_path;
+          }
+        } else if (!overridden) {
+          buffer.clear();
+          state = State::no_scheme;
+          p = -1;
+        } else {
+          return INVALID_SCHEME;
+        }
+        break;
+
+      case State::no_scheme:
+        if (base == nullptr) return NO_BASE;
+        if (base->opaque_path_ && c != '#') return OPAQUE_BASE;
+        if (base->opaque_path_ && c == '#') {
+          url.scheme_ = base->scheme_;
+          special = is_special_scheme(url.scheme_);
+          url.path_ = base->path_;
+          url.opaque_path_ = true;
+          url.query_ = base->query_;
+          url.fragment_.emplace();
+          state = State::fragment;
+        } else if (base->scheme_ != "file") {
+          state = State::relative;
+          --p;
+        } else {
+          state = State::file;
+          --p;
+        }
+        break;
+
+      case State::special_relative_or_authority:
+        if (c == '/' && remaining_starts_with('/')) {
+          state = State::special_authority_ignore_slashes;
+          ++p;
+        } else {
+          state = State::relative;
+          --p;
+        }
+        break;
+
+      case State::path_or_authority:
+        if (c == '/') {
+          state = State::authority;
+        } else {
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::relative:
+        url.scheme_ = base->scheme_;
+        special = is_special_scheme(url.scheme_);
+        if (c == '/' || (special && c == '\\')) {
+          state = State::relative_slash;
+        } else {
+          url.username_ = base->username_;
+          url.password_ = base->password_;
+          url.host_ = base->host_;
+          url.port_ = base->port_;
+          url.path_ = base->path_;
+          url.query_ = base->query_;
+          if (c == '?') {
+            url.query_.emplace();
+            state = State::query;
+          } else if (c == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          } else if (c != END) {
+            url.query_.reset();
+            shorten_path(url);
+            state = State::path;
+            --p;
+          }
+        }
+        break;
+
+      case State::relative_slash:
+        if (special && (c == '/' || c == '\\')) {
+          state = State::special_authority_ignore_slashes;
+        } else if (c == '/') {
+          state = State::authority;
+        } else {
+          url.username_ = base->username_;
+          url.password_ = base->password_;
+          url.host_ = base->host_;
+          url.port_ = base->port_;
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::special_authority_slashes:
+        if (c == '/' && remaining_starts_with('/')) {
+          state = State::special_authority_ignore_slashes;
+          ++p;
+        } else {
+          state = State::special_authority_ignore_slashes;
+          --p;
+        }
+        break;
+
+      case State::special_authority_ignore_slashes:
+        if (c != '/' && c != '\\') {
+          state = State::authority;
+          --p;
+        }
+        break;
+
+      case State::authority:
+        if (c == '@') {
+          if (at_sign_seen) buffer.insert(0, "%40");
+          at_sign_seen = true;
+          for (char ch : buffer) {
+            if (ch == ':' && !password_token_seen) {
+              password_token_seen = true;
+              continue;
+            }
+            append_encoded(password_token_seen ? url.password_ : url.username_, ch, USERINFO_SET);
+          }
+          buffer.clear();
+        } else if (c == END || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+          if (at_sign_seen && buffer.empty()) return CREDENTIALS_NO_HOST;
+          p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+          buffer.clear();
+          state = State::host;
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::host:
+      case State::hostname:
+        if (overridden && url.scheme_ == "file") {
+          --p;
+          state = State::file_host;
+        } else if (c == ':' && !inside_brackets) {
+          if (buffer.empty()) return MISSING_HOST;
+          if (state_override == State::hostname) return MISSING_HOST;
+          if (const char* error = parse_host(buffer, !special, host)) return error;
+          url.host_ = std::move(host);
+          host.clear();
+          buffer.clear();
+          state = State::port;
+        } else if (c == END || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+          --p;
+          if (special && buffer.empty()) return MISSING_HOST;
+          if (overridden && buffer.empty() &&
+              (!url.username_.empty() || !url.password_.empty() || url.port_)) {
+            return nullptr;
+          }
+          if (const char* error = parse_host(buffer, !special, host)) return error;
+          url.host_ = std::move(host);
+          host.clear();
+          buffer.clear();
+          state = State::path_start;
+          if (overridden) return nullptr;
+        } else {
+          if (c == '[') inside_brackets = true;
+          if (c == ']') inside_brackets = false;
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::port:
+        if (is_digit(c)) {
+          buffer.push_back(static_cast<char>(c));
+        } else if (c == END || c == '/' || c == '?' || c == '#' || (special && c == '\\') ||
+                   overridden) {
+          if (!buffer.empty()) {
+            std::uint32_t port = 0;
+            for (char d : buffer) {
+              port = port * 10 + static_cast<std::uint32_t>(d - '0');
+              if (port > 65535) return INVALID_PORT;
+            }
+            if (static_cast<int>(port) == default_port(url.scheme_)) {
+              url.port_.reset();
+            } else {
+              url.port_ = static_cast<std::uint16_t>(port);
+            }
+            buffer.clear();
+            if (overridden) return nullptr;
+          }
+          if (overridden) return INVALID_PORT;
+          state = State::path_start;
+          --p;
+        } else {
+          return INVALID_PORT;
+        }
+        break;
+
+      case State::file:
+        url.scheme_ = "file";
+        special = true;
+        url.host_.emplace();
+        if (c == '/' || c == '\\') {
+          state = State::file_slash;
+        } else if (base != nullptr && base->scheme_ == "file") {
+          url.host_ = base->host_;
+          url.path_ = base->path_;
+          url.query_ = base->query_;
+          if (c == '?') {
+            url.query_.emplace();
+            state = State::query;
+          } else if (c == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          } else if (c != END) {
+            url.query_.reset();
+            if (!starts_with_windows_drive_letter(rest())) {
+              shorten_path(url);
+            } else {
+              url.path_.clear();
+            }
+            state = State::path;
+            --p;
+          }
+        } else {
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::file_slash:
+        if (c == '/' || c == '\\') {
+          state = State::file_host;
+        } else {
+          if (base != nullptr && base->scheme_ == "file") {
+            url.host_ = base->host_;
+            if (!starts_with_windows_drive_letter(rest()) && !base->path_.empty() &&
+                is_normalized_windows_drive_letter(base->path_[0])) {
+              url.path_.push_back(base->path_[0]);
+            }
+          }
+          state = State::path;
+          --p;
+        }
+        break;
+
+      case State::file_host:
+        if (c == END || c == '/' || c == '\\' || c == '?' || c == '#') {
+          --p;
+          if (!overridden && is_windows_drive_letter(buffer)) {
+            state = State::path;
+          } else if (buffer.empty()) {
+            url.host_.emplace();
+            if (overridden) return nullptr;
+            state = State::path_start;
+          } else {
+            if (const char* error = parse_host(buffer, false, host)) return error;
+            if (host == "localhost") host.clear();
+            url.host_ = std::move(host);
+            host.clear();
+            if (overridden) return nullptr;
+            buffer.clear();
+            state = State::path_start;
+          }
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::path_start:
+        if (special) {
+          state = State::path;
+          if (c != '/' && c != '\\') --p;
+        } else if (!overridden && c == '?') {
+          url.query_.emplace();
+          state = State::query;
+        } else if (!overridden && c == '#') {
+          url.fragment_.emplace();
+          state = State::fragment;
+        } else if (c != END) {
+          state = State::path;
+          if (c != '/') --p;
+        } else if (overridden && !url.host_) {
+          url.path_.emplace_back();
+        }
+        break;
+
+      case State::path:
+        if (c == END || c == '/' || (special && c == '\\') ||
+            (!overridden && (c == '?' || c == '#'))) {
+          const bool slash = c == '/' || (special && c == '\\');
+          if (is_double_dot(buffer)) {
+            shorten_path(url);
+            if (!slash) url.path_.emplace_back();
+          } else if (is_single_dot(buffer) && !slash) {
+            url.path_.emplace_back();
+          } else if (!is_single_dot(buffer)) {
+            if (url.scheme_ == "file" && url.path_.empty() && is_windows_drive_letter(buffer)) {
+              buffer[1] = ':';
+            }
+            url.path_.push_back(std::move(buffer));
+          }
+          buffer.clear();
+          if (c == '?') {
+            url.query_.emplace();
+            state = State::query;
+          } else if (c == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          }
+        } else {
+          append_encoded(buffer, static_cast<char>(c), PATH_SET);
+        }
+        break;
+
+      case State::opaque_path:
+        if (url.path_.empty()) url.path_.emplace_back();
+        if (c == '?') {
+          url.query_.emplace();
+          state = State::query;
+        } else if (c == '#') {
+          url.fragment_.emplace();
+          state = State::fragment;
+        } else if (c == ' ' && (remaining_starts_with('?') || remaining_starts_with('#'))) {
+          // A space right before the query or fragment would be lost to trimming once those are
+          // removed, so it is kept encoded.
+          url.path_[0] += "%20";
+        } else if (c != END) {
+          append_encoded(url.path_[0], static_cast<char>(c), C0_CONTROL_SET);
+        }
+        break;
+
+      case State::query:
+        if ((!overridden && c == '#') || c == END) {
+          if (!url.query_) url.query_.emplace();
+          append_encoded(*url.query_, buffer, special ? SPECIAL_QUERY_SET : QUERY_SET);
+          buffer.clear();
+          if (c == '#') {
+            url.fragment_.emplace();
+            state = State::fragment;
+          }
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::fragment:
+        if (c != END) {
+          if (!url.fragment_) url.fragment_.emplace();
+          append_encoded(*url.fragment_, static_cast<char>(c), FRAGMENT_SET);
+        }
+        break;
+
+      case State::none:
+        return INVALID_SCHEME;
+    }
+    if (p >= n) break;
+  }
+  return nullptr;
+}
+
+}  // namespace pellora::url::detail

@@ -1,0 +1,128 @@
+// The parser against the web-platform-tests URL data, plus the error texts callers report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "url/form_urlencoded.h"
+#include "url/url.h"
+
+namespace pellora::url {
+namespace {
+
+nlohmann::json load_fixture(const std::string& name) {
+  std::ifstream in(std::string(PELLORA_SOURCE_DIR) + "/tests/fixtures/wpt/" + name);
+  return nlohmann::json::parse(in);
+}
+
+// Every case of urltestdata.json in one pass, so a failure report lists each input that differs.
+TEST(UrlParser, ConformsToEveryWebPlatformCase) {
+  const nlohmann::json data = load_fixture("urltestdata.json");
+  int cases = 0;
+  for (const auto& item : data) {
+    if (!item.is_object()) continue;  // comments between the cases
+    ++cases;
+    const std::string input = item.at("input").get<std::string>();
+    Result<Url> parsed = fail("unset");
+    if (item.at("base").is_null()) {
+      parsed = parse(input);
+    } else {
+      parsed = parse(input, item.at("base").get<std::string>());
+    }
+    const std::string label =
+        "input <" + input + "> base <" +
+        (item.at("base").is_null() ? "null" : item.at("base").get<std::string>()) + ">";
+    if (item.value("failure", false)) {
+      EXPECT_FALSE(parsed.ok()) << label << " parsed as " << parsed->href();
+      continue;
+    }
+    if (!parsed.ok()) {
+      ADD_FAILURE() << label << " failed: " << parsed.error();
+      continue;
+    }
+    const Url& url = *parsed;
+    EXPECT_EQ(url.href(), item.at("href")) << label;
+    EXPECT_EQ(url.protocol(), item.at("protocol")) << label;
+    EXPECT_EQ(url.username(), item.at("username")) << label;
+    EXPECT_EQ(url.password(), item.at("password")) << label;
+    EXPECT_EQ(url.host(), item.at("host")) << label;
+    EXPECT_EQ(url.hostname(), item.at("hostname")) << label;
+    EXPECT_EQ(url.port(), item.at("port")) << label;
+    EXPECT_EQ(url.pathname(), item.at("pathname")) << label;
+    EXPECT_EQ(url.search(), item.at("search")) << label;
+    EXPECT_EQ(url.hash(), item.at("hash")) << label;
+    if (item.contains("origin")) {
+      EXPECT_EQ(url.origin(), item.at("origin")) << label;
+    }
+    if (item.contains("searchParams")) {
+      // The query read and written back as form data, as the web's search parameters do.
+      EXPECT_EQ(serialize_form_urlencoded(parse_form_urlencoded(url.query().value_or(""))),
+                item.at("searchParams"))
+          << label;
+    }
+    // The serialisation reads back as the same URL.
+    auto again = parse(url.href());
+    ASSERT_TRUE(again.ok()) << label;
+    EXPECT_EQ(again->href(), url.href()) << label;
+  }
+  EXPECT_EQ(cases, 891);
+}
+
+TEST(UrlParser, FailuresDescribeTheFault) {
+  struct Case {
+    const char* input;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/relative/path", "Invalid URL: relative URL without a base"},
+      {"https://example.com:99999/", "Invalid URL: invalid port"},
+      {"https://example.com:8o/", "Invalid URL: invalid port"},
+      {"https://exa mple.com/", "Invalid URL: invalid host (forbidden code point)"},
+      {"https://[::1/", "Invalid URL: invalid host (malformed IPv6 address)"},
+      {"https://1.2.3.256/", "Invalid URL: invalid host (malformed IPv4 address)"},
+      {"https:///", "Invalid URL: missing host"},
+      {"https://user@/", "Invalid URL: credentials without a host"},
+      {"https://a\xE2\x80\x8D"
+       "b.com/",
+       "Invalid URL: invalid host (IDNA processing failed)"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse(c.input);
+    ASSERT_FALSE(parsed.ok()) << c.input;
+    EXPECT_EQ(parsed.error(), c.error) << c.input;
+  }
+}
+
+TEST(UrlParser, RelativeAgainstOpaqueBaseFails) {
+  auto base = parse("mailto:someone@example.com");
+  ASSERT_TRUE(base.ok());
+  auto relative = parse("other", &*base);
+  ASSERT_FALSE(relative.ok());
+  EXPECT_EQ(relative.error(), "Invalid URL: relative URL against a base with an opaque path");
+  auto fragment = parse("#top", &*base);
+  ASSERT_TRUE(fragment.ok());
+  EXPECT_EQ(fragment->href(), "mailto:someone@example.com#top");
+}
+
+TEST(UrlParser, InvalidUtf8BecomesReplacementCharacter) {
+  auto parsed = parse("https://example.com/\xFF?\xC3");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->href(), "https://example.com/%EF%BF%BD?%EF%BF%BD");
+}
+
+TEST(UrlParser, PartsTheShellComparesAreNormalised) {
+  auto parsed = parse("  HTTPS://App.Pellora.COM:443/a/../b?x=1#frag\n");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->scheme(), "https");
+  EXPECT_EQ(parsed->host_serialized(), "app.pellora.com");
+  EXPECT_EQ(parsed->port_number(), std::nullopt);
+  EXPECT_EQ(parsed->pathname(), "/b");
+  EXPECT_EQ(parsed->query(), "x=1");
+  EXPECT_EQ(parsed->fragment(), "frag");
+  EXPECT_EQ(parsed->origin(), "https://app.pellora.com");
+}
+
+}  // namespace
+}  // namespace pellora::url
