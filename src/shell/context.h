@@ -1,5 +1,6 @@
 #pragma once
 // Everything the program is built with: made once at start by create_context, then only read.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,17 @@ platform::ShellConfig make_shell_config();
 platform::acl::PermissionTable build_permission_table();
 platform::LocalContent local_content_table();
 std::optional<platform::RgbaImage> load_default_window_icon();
+
+}  // namespace pellora::shell
+
+namespace pellora::shell {
+
+// Creates the context on a dedicated thread with an 8 MiB stack and waits for it. The edition's
+// record is built there so a large generated record never strains the main thread's stack. On
+// failure it writes the message to standard error and ends the process ("unable to create thread
+// with 8MiB stack"; status 101 when creating the record itself failed).
+AppContext create_context_on_thread();
+
+inline constexpr std::size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
 
 }  // namespace pellora::shell
