@@ -359,7 +359,7 @@ def generate(edition, brotli):
     out.append("namespace pellora::shell {")
     out.append("namespace {")
     out.append("using namespace pellora::platform;")
-    out.append("WindowUrl external_url(const char* text) {")
+    out.append("[[maybe_unused]] WindowUrl external_url(const char* text) {")
     out.append("  auto parsed = url::parse(text);")
     out.append("  return WindowUrl{WindowUrl::Kind::External, {}, parsed.ok() ? "
                "std::optional<url::Url>(std::move(parsed.value())) : std::nullopt};")

@@ -94,9 +94,13 @@ TEST(PermissionTable, ScopesHoldTheHostGroupsInOrder) {
     ASSERT_TRUE(table.scopes.count(n)) << n;
     const auto& scope = table.scopes.at(n);
     EXPECT_TRUE(scope.deny.empty()) << n;
-    if (n <= 5) EXPECT_EQ(urls(scope), group_a) << n;
-    if (n == 6) EXPECT_EQ(urls(scope), (std::vector<std::string>{"https://*", "mailto:*"}));
-    if (n >= 7) EXPECT_EQ(urls(scope), group_b) << n;
+    if (n <= 5) {
+      EXPECT_EQ(urls(scope), group_a) << n;
+    } else if (n == 6) {
+      EXPECT_EQ(urls(scope), (std::vector<std::string>{"https://*", "mailto:*"}));
+    } else {
+      EXPECT_EQ(urls(scope), group_b) << n;
+    }
   }
 }
 
