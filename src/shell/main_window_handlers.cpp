@@ -1,0 +1,24 @@
+#include "shell/main_window_policy.h"
+
+#include <utility>
+
+namespace pellora::shell {
+
+platform::NavigationHandler make_main_navigation_handler(platform::App& app,
+                                                         std::optional<url::Url> app_url) {
+  return [app = &app, app_url = std::move(app_url)](const url::Url& target) {
+    const NavigationDecision decision = main_navigation_decision(target, app_url);
+    // The opener may fail (no default handler); the navigation is refused all the same.
+    if (decision.open_externally) (void)platform::open_url(*app, target.href());
+    return decision.allowed;
+  };
+}
+
+platform::PermissionHandler make_main_permission_handler(std::optional<url::Url> app_url) {
+  return [app_url = std::move(app_url)](const std::optional<url::Url>& top_level_url,
+                                        platform::PermissionKind kind) {
+    return main_permission_answer(top_level_url, kind, app_url);
+  };
+}
+
+}  // namespace pellora::shell

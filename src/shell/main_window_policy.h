@@ -1,0 +1,31 @@
+#pragma once
+// The main window's answers to navigation and permission requests. The decisions are plain
+// functions; the handler factories only carry them out through the platform.
+#include <optional>
+
+#include "platform/app.h"
+#include "url/url.h"
+
+namespace pellora::shell {
+
+struct NavigationDecision {
+  bool allowed = false;
+  // A refused https or mailto address goes to the system's default handler; every other refused
+  // address is dropped.
+  bool open_externally = false;
+};
+
+NavigationDecision main_navigation_decision(const url::Url& target,
+                                            const std::optional<url::Url>& app_url);
+
+// Microphone, camera and clipboard read are granted only while the top-level document is on the
+// application host; geolocation, notifications and every other kind stay with the engine.
+platform::PermissionAnswer main_permission_answer(const std::optional<url::Url>& top_level_url,
+                                                  platform::PermissionKind kind,
+                                                  const std::optional<url::Url>& app_url);
+
+platform::NavigationHandler make_main_navigation_handler(platform::App& app,
+                                                         std::optional<url::Url> app_url);
+platform::PermissionHandler make_main_permission_handler(std::optional<url::Url> app_url);
+
+}  // namespace pellora::shell
