@@ -14,14 +14,16 @@ constexpr const char* NO_URL = "the `url` field was not set on the updater respo
 constexpr const char* NO_SIGNATURE = "the `signature` field was not set on the updater response";
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+  for (std::size_t pos = s.find(from); pos != std::string::npos;
+       pos = s.find(from, pos + to.size()))
     s.replace(pos, from.size(), to);
 }
 
 Result<std::string> string_member(const json& obj, const char* key, const char* missing) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return fail(missing);
-  if (!it->is_string()) return fail(std::string("invalid value for `") + key + "`: expected a string");
+  if (!it->is_string())
+    return fail(std::string("invalid value for `") + key + "`: expected a string");
   return it->get<std::string>();
 }
 
@@ -60,7 +62,8 @@ Result<Release> parse_feed(std::string_view document, std::span<const std::strin
   if (!doc.is_object()) return fail("the updater response is not a JSON object");
 
   Release r;
-  auto version = string_member(doc, "version", "the `version` field was not set on the updater response");
+  auto version =
+      string_member(doc, "version", "the `version` field was not set on the updater response");
   if (!version) return fail(version.error());
   r.version = *version;
   auto semver = parse_semver(r.version);

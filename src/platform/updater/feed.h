@@ -28,8 +28,8 @@ struct Release {
   SemVer semver;
   std::optional<std::string> notes;
   std::optional<std::string> pub_date;
-  std::string url;        // the installer's address, as the feed gave it
-  std::string signature;  // base64 of a minisign signature file
+  std::string url;           // the installer's address, as the feed gave it
+  std::string signature;     // base64 of a minisign signature file
   std::string platform_key;  // the key the entry was found under; empty for a top-level entry
 };
 

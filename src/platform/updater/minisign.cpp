@@ -110,7 +110,8 @@ Result<Signature> parse_signature_file(std::string_view file_text) {
 
 Result<Signature> parse_signature_base64(std::string_view base64_of_file) {
   auto file = decode_base64(base64_of_file);
-  if (!file) return fail("invalid minisign signature: it is not the base64 text of a signature file");
+  if (!file)
+    return fail("invalid minisign signature: it is not the base64 text of a signature file");
   return parse_signature_file(*file);
 }
 
@@ -128,8 +129,8 @@ Status verify(const PublicKey& key, const Signature& sig, std::span<const std::u
     crypto_generichash_final(&state, digest, sizeof digest);
     rc = crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, key.key.data());
   } else {
-    rc = crypto_sign_verify_detached(sig.signature.data(), data.data(), data.size(),
-                                     key.key.data());
+    rc =
+        crypto_sign_verify_detached(sig.signature.data(), data.data(), data.size(), key.key.data());
   }
   if (rc != 0) return fail("the signature does not match the downloaded data");
 

@@ -55,7 +55,8 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
   if (!r.digits(4, t.year)) return at(r, "a four-digit year");
   if (!r.literal('-')) return at(r, "`-`");
   if (!r.digits(2, t.month)) return at(r, "a two-digit month");
-  if (t.month < 1 || t.month > 12) return fail("the month " + std::to_string(t.month) + " is out of range");
+  if (t.month < 1 || t.month > 12)
+    return fail("the month " + std::to_string(t.month) + " is out of range");
   if (!r.literal('-')) return at(r, "`-`");
   if (!r.digits(2, t.day)) return at(r, "a two-digit day");
   if (t.day < 1 || t.day > days_in_month(t.year, t.month))
@@ -90,7 +91,8 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
   } else {
     return at(r, "`Z` or a numeric offset");
   }
-  if (r.pos != text.size()) return fail("unexpected text after the time at position " + std::to_string(r.pos));
+  if (r.pos != text.size())
+    return fail("unexpected text after the time at position " + std::to_string(r.pos));
   return t;
 }
 

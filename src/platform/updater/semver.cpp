@@ -67,7 +67,8 @@ Result<SemVer> parse_semver(std::string_view text) {
   for (const auto& n : core) {
     if (n.empty()) return bad(text, "empty version number");
     if (!all_digits(n)) return bad(text, "version number `" + n + "` is not a decimal number");
-    if (n.size() > 1 && n[0] == '0') return bad(text, "version number `" + n + "` has a leading zero");
+    if (n.size() > 1 && n[0] == '0')
+      return bad(text, "version number `" + n + "` has a leading zero");
   }
   v.major = core[0];
   v.minor = core[1];
@@ -78,7 +79,8 @@ Result<SemVer> parse_semver(std::string_view text) {
     for (const auto& id : v.pre_release) {
       if (id.empty()) return bad(text, "empty pre-release identifier");
       if (!std::all_of(id.begin(), id.end(), is_ident_char))
-        return bad(text, "pre-release identifier `" + id + "` has a character outside [0-9A-Za-z-]");
+        return bad(text,
+                   "pre-release identifier `" + id + "` has a character outside [0-9A-Za-z-]");
       if (id.size() > 1 && id[0] == '0' && all_digits(id))
         return bad(text, "numeric pre-release identifier `" + id + "` has a leading zero");
     }

@@ -1,0 +1,36 @@
+#pragma once
+// One HTTPS GET into one in-memory buffer, on libcurl.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace pellora::platform::updater {
+
+struct HttpOptions {
+  std::string accept;                     // value of the Accept header
+  bool allow_insecure_transport = false;  // admit http as well as https, also for redirects
+  std::string ca_file;  // empty: the system's trust store; tests name their own authority
+  std::chrono::seconds connect_timeout{30};
+  // A transfer that moves less than one byte per second for this long is abandoned, so a stalled
+  // server cannot hold an update pass for ever.
+  std::chrono::seconds stall_timeout{60};
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string reason;  // the status's reason phrase
+  // The body of a 2xx answer; other answers' bodies are not kept.
+  std::vector<std::uint8_t> body;
+};
+
+// Follows redirects (on https only, unless insecure transport is allowed). Fails with a message on
+// transport errors; any HTTP status is a successful result.
+Result<HttpResponse> http_get(const std::string& address, const HttpOptions& options);
+
+// The standard reason phrase of a status code, "" when the code has none.
+std::string_view reason_phrase(long status);
+
+}  // namespace pellora::platform::updater

@@ -1,0 +1,80 @@
+#pragma once
+// The updater facility: reads the update feed, compares versions, downloads and verifies the
+// installer, and starts it. Plain logic on libcurl, nlohmann json and libsodium; no toolkit.
+//
+// Use: settings_from_config -> (replace_endpoints) -> finish -> check -> download -> install.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "platform/updater/minisign.h"
+#include "platform/updater/semver.h"
+#include "url/url.h"
+
+namespace pellora::platform::updater {
+
+inline constexpr const char* INSECURE_ENDPOINT_MESSAGE =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+inline constexpr const char* NO_VALID_RELEASE_MESSAGE =
+    "Could not fetch a valid release JSON from the remote";
+
+struct UpdaterSettings {
+  std::vector<url::Url> endpoints;        // tried in order
+  std::string pubkey;                     // base64 of a minisign public-key file
+  std::string install_mode = "passive";   // "basicUi", "passive" or "quiet"
+  bool allow_insecure_transport = false;  // "allowInsecureTransport"; absent means false
+  std::string current_version;            // the program's own version text
+  // Trust anchors for TLS. Empty means the system's trust store, which is what the program uses:
+  // the configuration section cannot name a file. Tests set their own test authority here.
+  std::string ca_file;
+  std::chrono::seconds connect_timeout{30};
+  std::chrono::seconds stall_timeout{60};
+};
+
+// Reads the "updater" configuration section: "endpoints" (array of URL strings), "pubkey",
+// "windows": {"installMode"} and "allowInsecureTransport". Endpoints that are not https are
+// refused unless insecure transport is allowed.
+Result<UpdaterSettings> settings_from_config(const nlohmann::ordered_json& section,
+                                             std::string current_version);
+
+// Replaces the feed address list; fails when an address is not https and the settings do not
+// allow insecure transport.
+Status replace_endpoints(UpdaterSettings& settings, std::vector<url::Url> endpoints);
+
+struct Updater {
+  UpdaterSettings settings;
+  PublicKey key;
+  SemVer current;
+};
+
+// Fails with a message on an unusable setup (no endpoint, bad key, bad own version).
+Result<Updater> finish(UpdaterSettings settings);
+
+// An available release: what check found, and all that download and install need later.
+struct Update {
+  std::string version;  // exactly as the feed gave it
+  std::string current_version;
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+  std::string download_url;
+  std::string signature;
+  std::string platform_key;
+  UpdaterSettings settings;
+};
+
+// Nothing when no newer release exists.
+Result<std::optional<Update>> check(const Updater& updater);
+// The whole installer in one buffer; its signature is verified before it is returned.
+Result<std::vector<std::uint8_t>> download(const Update& update);
+// Verifies the bytes again, writes them to a new private temporary file and starts it detached.
+// This build's installer is a self-contained executable; install mode "passive" passes
+// "--passive", "quiet" passes "--quiet", "basicUi" passes nothing.
+Status install(const Update& update, std::span<const std::uint8_t> bytes);
+
+}  // namespace pellora::platform::updater

@@ -1,0 +1,108 @@
+#include "platform/updater/feed.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/updater/rfc3339.h"
+
+namespace pellora::platform::updater {
+namespace {
+
+const std::vector<std::string> KEYS = platform_keys();
+
+TEST(Feed, PlatformKeysOfThisBuild) {
+  EXPECT_EQ(KEYS, (std::vector<std::string>{"linux-x86_64-bin", "linux-x86_64"}));
+}
+
+TEST(Feed, TakesTheFirstPlatformKeyFound) {
+  auto r = parse_feed(R"({"version":"2.0.0","notes":"n","pub_date":"2026-12-14T10:00:00Z",
+      "platforms":{"windows-x86_64":{"url":"https://w","signature":"sw"},
+                   "linux-x86_64":{"url":"https://plain","signature":"s1"},
+                   "linux-x86_64-bin":{"url":"https://kind","signature":"s2"}}})",
+                      KEYS);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->url, "https://kind");
+  EXPECT_EQ(r->signature, "s2");
+  EXPECT_EQ(r->platform_key, "linux-x86_64-bin");
+  EXPECT_EQ(r->notes, "n");
+
+  r = parse_feed(
+      R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"https://p","signature":"s"}}})",
+      KEYS);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->url, "https://p");
+}
+
+TEST(Feed, TopLevelEntryWithoutPlatforms) {
+  auto r = parse_feed(R"({"version":"1.2.3-rc.1+b","url":"https://u","signature":"s"})", KEYS);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->version, "1.2.3-rc.1+b");  // kept exactly as the feed gave it
+  EXPECT_EQ(r->url, "https://u");
+  EXPECT_EQ(r->platform_key, "");
+}
+
+TEST(Feed, EachFaultHasItsText) {
+  struct Case {
+    const char* document;
+    std::string message;
+    bool prefix_only = false;
+  };
+  const Case cases[] = {
+      {R"({"version":"2.0.0","signature":"s"})",
+       "the `url` field was not set on the updater response"},
+      {R"({"version":"2.0.0","url":"https://u"})",
+       "the `signature` field was not set on the updater response"},
+      {R"({"version":"2.0.0"})", "the `url` field was not set on the updater response"},
+      {R"({"version":"2.0.0","url":"https://u","signature":"s","pub_date":"2026-12-14 10:00"})",
+       "invalid value for `pub_date`: ", true},
+      {R"({"version":"2.0.0","url":"https://u","signature":"s","pub_date":"2026-13-01T00:00:00Z"})",
+       "invalid value for `pub_date`: the month 13 is out of range"},
+      {R"({"version":"2.0.0","platforms":{"windows-x86_64":{"url":"https://w","signature":"s"}}})",
+       "the updater response has no entry for the platform `linux-x86_64-bin` or `linux-x86_64`"},
+      {R"({"version":"2.0.0","platforms":{"linux-x86_64":{"signature":"s"}}})",
+       "the `url` field was not set on the updater response for the platform `linux-x86_64`"},
+      {R"({"version":"v2.0.0","url":"https://u","signature":"s"})",
+       "invalid value for `version`: ", true},
+      {R"({"url":"https://u","signature":"s"})",
+       "the `version` field was not set on the updater response"},
+      {R"({"version":2,"url":"https://u","signature":"s"})",
+       "invalid value for `version`: expected a string"},
+      {R"({"version":"2.0.0",)", "the updater response is not valid JSON: ", true},
+      {R"([1,2])", "the updater response is not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_feed(c.document, KEYS);
+    ASSERT_FALSE(r.ok()) << c.document;
+    if (c.prefix_only) {
+      EXPECT_EQ(r.error().substr(0, c.message.size()), c.message) << r.error();
+    } else {
+      EXPECT_EQ(r.error(), c.message) << c.document;
+    }
+  }
+}
+
+TEST(Feed, Rfc3339Times) {
+  for (const char* good : {"2026-12-14T13:05:00Z", "2026-12-14t13:05:00z", "2024-02-29T00:00:00Z",
+                           "2026-12-14T13:05:00.123456+05:30", "2026-12-31T23:59:60-00:00"})
+    EXPECT_TRUE(parse_rfc3339(good).ok()) << good;
+  for (const char* bad :
+       {"", "2026-12-14", "2026-12-14T13:05Z", "2026-12-14T13:05:00", "2025-02-29T00:00:00Z",
+        "2026-12-14T24:00:00Z", "2026-12-14T13:05:00.Z", "2026-12-14T13:05:00+0100",
+        "2026-12-14T13:05:00Z ", "26-12-14T13:05:00Z"})
+    EXPECT_FALSE(parse_rfc3339(bad).ok()) << bad;
+}
+
+TEST(Feed, PlaceholdersAlsoPercentEncoded) {
+  auto values = placeholder_values("1.0.1");
+  EXPECT_EQ(fill_placeholders("https://h/{{target}}/{{arch}}/{{bundle_type}}?v={{current_version}}",
+                              values),
+            "https://h/linux/x86_64/bin?v=1.0.1");
+  EXPECT_EQ(fill_placeholders("https://h/%7B%7Btarget%7D%7D-%7B%7Barch%7D%7D/"
+                              "%7B%7Bcurrent_version%7D%7D/{{target}}",
+                              values),
+            "https://h/linux-x86_64/1.0.1/linux");
+  EXPECT_EQ(fill_placeholders("https://h/{{unknown}}/{target}", values),
+            "https://h/{{unknown}}/{target}");
+}
+
+}  // namespace
+}  // namespace pellora::platform::updater

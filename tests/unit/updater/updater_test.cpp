@@ -1,0 +1,362 @@
+// Checks, downloads and installs against a real HTTPS feed server on loopback, trusted through
+// the test authority of this run only, with installers signed by the real `minisign` command.
+#include "platform/updater/updater.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/feed_fixture.h"
+
+namespace pellora::platform::updater {
+namespace {
+
+using nlohmann::json;
+using pellora::testing::FeedServer;
+using pellora::testing::read_file;
+using pellora::testing::SigningKey;
+using pellora::testing::TempDir;
+using pellora::testing::write_file;
+
+class Updater : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new FeedServer;
+    dir_ = new TempDir;
+    key_ = new SigningKey(SigningKey::generate(dir_->path(), "release"));
+    other_key_ = new SigningKey(SigningKey::generate(dir_->path(), "other"));
+    installer_ = new std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$PELLORA_TEST_MARKER\"\n# " +
+                                 std::string(300000, 'p') + "\n");
+    write_file(dir_->file("installer"), *installer_);
+    signature_ = new std::string(key_->sign(dir_->file("installer")));
+  }
+  static void TearDownTestSuite() {
+    delete signature_;
+    delete installer_;
+    delete other_key_;
+    delete key_;
+    delete dir_;
+    delete server_;
+  }
+
+  // The configuration section as the shell holds it, with this run's key and the given addresses.
+  static UpdaterSettings settings(std::vector<std::string> targets) {
+    json endpoints = json::array();
+    for (const auto& t : targets) endpoints.push_back(server_->url(t));
+    nlohmann::ordered_json section = {{"endpoints", endpoints},
+                                      {"pubkey", key_->pubkey_setting},
+                                      {"windows", {{"installMode", "passive"}}}};
+    auto s = settings_from_config(section, "1.0.1");
+    EXPECT_TRUE(s.ok()) << s.error();
+    s->ca_file = server_->ca_file();
+    return *s;
+  }
+  static Result<std::optional<Update>> check_with(std::vector<std::string> targets) {
+    auto u = finish(settings(std::move(targets)));
+    if (!u) return fail(u.error());
+    return check(*u);
+  }
+  static json feed(const std::string& version, const std::string& installer_target = "/installer",
+                   const std::string& signature = *signature_) {
+    return {{"version", version},
+            {"notes", "notes"},
+            {"pub_date", "2026-12-14T12:00:00Z"},
+            {"platforms",
+             {{"linux-x86_64-bin",
+               {{"url", server_->url(installer_target)}, {"signature", signature}}}}}};
+  }
+  static json installer_route() { return {{"file", dir_->file("installer")}}; }
+  static std::vector<std::string> targets() {
+    std::vector<std::string> out;
+    for (const auto& r : server_->requests()) out.push_back(r["target"]);
+    return out;
+  }
+
+  static FeedServer* server_;
+  static TempDir* dir_;
+  static SigningKey *key_, *other_key_;
+  static std::string *installer_, *signature_;
+};
+FeedServer* Updater::server_;
+TempDir* Updater::dir_;
+SigningKey* Updater::key_;
+SigningKey* Updater::other_key_;
+std::string* Updater::installer_;
+std::string* Updater::signature_;
+
+TEST_F(Updater, FindsANewerReleaseAndDownloadsItsVerifiedInstaller) {
+  server_->set_routes(
+      {{"/feed.json", {{"body", feed("2.0.0").dump()}}}, {"/installer", installer_route()}});
+  auto found = check_with({"/feed.json"});
+  ASSERT_TRUE(found.ok()) << found.error();
+  ASSERT_TRUE(found->has_value());
+  const Update& update = **found;
+  EXPECT_EQ(update.version, "2.0.0");
+  EXPECT_EQ(update.current_version, "1.0.1");
+  EXPECT_EQ(update.platform_key, "linux-x86_64-bin");
+  auto bytes = download(update);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *installer_);
+
+  auto seen = server_->requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0]["accept"], "application/json");
+  EXPECT_EQ(seen[1]["accept"], "application/octet-stream");
+}
+
+TEST_F(Updater, EqualOrOlderReleaseIsNoUpdate) {
+  for (const char* version : {"1.0.1", "1.0.1+other.build", "1.0.1-rc.9", "1.0.0", "0.99.99"}) {
+    server_->set_routes({{"/feed.json", {{"body", feed(version).dump()}}}});
+    auto found = check_with({"/feed.json"});
+    ASSERT_TRUE(found.ok()) << version << ": " << found.error();
+    EXPECT_FALSE(found->has_value()) << version;
+  }
+}
+
+TEST_F(Updater, AddressesAreTriedInOrderUntilOneAnswersWithSuccess) {
+  server_->set_routes({{"/gone", {{"status", 404}}},
+                       {"/broken", {{"status", 500}}},
+                       {"/feed.json", {{"body", feed("2.0.0").dump()}}}});
+  auto found = check_with({"/gone", "/broken", "/feed.json", "/never"});
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_TRUE(found->has_value());
+  EXPECT_EQ(targets(), (std::vector<std::string>{"/gone", "/broken", "/feed.json"}));
+}
+
+TEST_F(Updater, NoContentMeansNoUpdateAndEndsTheSearch) {
+  server_->set_routes(
+      {{"/none", {{"status", 204}}}, {"/feed.json", {{"body", feed("2.0.0").dump()}}}});
+  auto found = check_with({"/none", "/feed.json"});
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_FALSE(found->has_value());
+  EXPECT_EQ(targets(), (std::vector<std::string>{"/none"}));
+}
+
+TEST_F(Updater, EveryAddressFailingGivesTheFixedText) {
+  server_->set_routes({{"/gone", {{"status", 404}}}, {"/redirect-loop", {{"status", 300}}}});
+  auto found = check_with({"/gone", "/redirect-loop"});
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error(), "Could not fetch a valid release JSON from the remote");
+}
+
+TEST_F(Updater, FeedFaultsKeepTheirTexts) {
+  const std::pair<json, std::string> cases[] = {
+      {{{"version", "2.0.0"}, {"signature", "s"}},
+       "the `url` field was not set on the updater response"},
+      {{{"version", "2.0.0"}, {"url", "https://x/"}},
+       "the `signature` field was not set on the updater response"},
+      {{{"version", "2.0.0"}, {"url", "https://x/"}, {"signature", "s"}, {"pub_date", "yesterday"}},
+       "invalid value for `pub_date`: expected a four-digit year at position 0"},
+      {{{"version", "2.0.0"},
+        {"platforms", {{"darwin-aarch64", {{"url", "https://x/"}, {"signature", "s"}}}}}},
+       "the updater response has no entry for the platform `linux-x86_64-bin` or `linux-x86_64`"},
+  };
+  for (const auto& [document, message] : cases) {
+    server_->set_routes({{"/feed.json", {{"body", document.dump()}}}});
+    auto found = check_with({"/feed.json"});
+    ASSERT_FALSE(found.ok()) << document;
+    EXPECT_EQ(found.error(), message);
+  }
+}
+
+TEST_F(Updater, PlaceholdersAreFilledInTheRequestedAddress) {
+  server_->set_routes(json::object());
+  (void)check_with(
+      {"/u/{{target}}/{{arch}}/{{current_version}}?kind={{bundle_type}}&t=%7B%7Btarget%7D%7D"});
+  EXPECT_EQ(targets(), (std::vector<std::string>{"/u/linux/x86_64/1.0.1?kind=bin&t=linux"}));
+}
+
+TEST_F(Updater, RedirectsAreFollowedOnlyOnHttps) {
+  std::string plain = "http://127.0.0.1:" + std::to_string(server_->port()) + "/feed.json";
+  server_->set_routes({{"/moved", {{"status", 302}, {"location", server_->url("/feed.json")}}},
+                       {"/downgrade", {{"status", 302}, {"location", plain}}},
+                       {"/feed.json", {{"body", feed("2.0.0").dump()}}}});
+  auto found = check_with({"/moved"});
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_TRUE(found->has_value());
+
+  server_->set_routes({{"/downgrade", {{"status", 302}, {"location", plain}}}});
+  found = check_with({"/downgrade"});
+  ASSERT_FALSE(found.ok());
+  EXPECT_NE(found.error().find("http"), std::string::npos) << found.error();
+}
+
+TEST_F(Updater, OnlyTheTestAuthorityMakesTheServerTrusted) {
+  server_->set_routes({{"/feed.json", {{"body", feed("2.0.0").dump()}}}});
+  auto s = settings({"/feed.json"});
+  s.ca_file.clear();  // the system's trust store does not know this run's authority
+  auto u = finish(s);
+  ASSERT_TRUE(u.ok());
+  auto found = check(*u);
+  ASSERT_FALSE(found.ok());
+  EXPECT_NE(found.error().find("certificate"), std::string::npos) << found.error();
+}
+
+TEST_F(Updater, AStalledServerEndsThePassAfterTheStallTime) {
+  server_->set_routes({{"/feed.json", {{"body", feed("2.0.0").dump()}, {"stall", 30}}}});
+  auto s = settings({"/feed.json"});
+  s.stall_timeout = std::chrono::seconds(1);
+  auto u = finish(s);
+  ASSERT_TRUE(u.ok());
+  auto start = std::chrono::steady_clock::now();
+  auto found = check(*u);
+  ASSERT_FALSE(found.ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(Updater, DownloadsThatMustBeRefused) {
+  std::string tampered = *installer_;
+  tampered[tampered.size() - 10] ^= 1;
+  write_file(dir_->file("tampered"), tampered);
+  auto other_signature = other_key_->sign(dir_->file("installer"));
+  struct Case {
+    const char* what;
+    json installer_route;
+    std::string signature;
+    std::string message;  // exact, or a part when `part` is set
+    bool part = false;
+  };
+  const Case cases[] = {
+      {"404", {{"status", 404}}, *signature_, "Download request failed with status: 404 Not Found"},
+      {"503",
+       {{"status", 503}},
+       *signature_,
+       "Download request failed with status: 503 Service Unavailable"},
+      {"tampered",
+       {{"file", dir_->file("tampered")}},
+       *signature_,
+       "the signature does not match the downloaded data"},
+      {"other key", installer_route(), other_signature, "the signature was made with key id ",
+       true},
+      {"truncated",
+       {{"file", dir_->file("installer")}, {"truncate_to", 1000}},
+       *signature_,
+       "the request to ",
+       true},
+  };
+  for (const auto& c : cases) {
+    server_->set_routes(
+        {{"/feed.json", {{"body", feed("2.0.0", "/installer", c.signature).dump()}}},
+         {"/installer", c.installer_route}});
+    auto found = check_with({"/feed.json"});
+    ASSERT_TRUE(found.ok() && found->has_value()) << c.what;
+    auto bytes = download(**found);
+    ASSERT_FALSE(bytes.ok()) << c.what;
+    if (c.part) {
+      EXPECT_NE(bytes.error().find(c.message), std::string::npos)
+          << c.what << ": " << bytes.error();
+    } else {
+      EXPECT_EQ(bytes.error(), c.message) << c.what;
+    }
+  }
+}
+
+TEST(UpdaterSettings, EndpointsMustBeHttpsUnlessInsecureTransportIsAllowed) {
+  nlohmann::ordered_json section = {{"endpoints", {"https://feed.example/latest.json"}},
+                                    {"pubkey", "x"}};
+  auto s = settings_from_config(section, "1.0.1");
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(s->install_mode, "passive");
+
+  auto plain = url::parse("http://feed.example/latest.json");
+  ASSERT_TRUE(plain.ok());
+  auto refused = replace_endpoints(*s, {*plain});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "The configured updater endpoint must use a secure protocol like `https`.");
+  EXPECT_EQ(s->endpoints.at(0).href(), "https://feed.example/latest.json");  // unchanged
+
+  section["endpoints"] = {"http://feed.example/latest.json"};
+  auto configured = settings_from_config(section, "1.0.1");
+  ASSERT_FALSE(configured.ok());
+  EXPECT_EQ(configured.error(), refused.error());
+
+  section["allowInsecureTransport"] = true;
+  configured = settings_from_config(section, "1.0.1");
+  ASSERT_TRUE(configured.ok()) << configured.error();
+  EXPECT_TRUE(replace_endpoints(*configured, {*plain}).ok());
+}
+
+TEST(UpdaterSettings, FinishRefusesAnUnusableSetup) {
+  UpdaterSettings s;
+  s.current_version = "1.0.1";
+  EXPECT_FALSE(finish(s).ok());  // no endpoint
+  s.endpoints.push_back(*url::parse("https://feed.example/"));
+  EXPECT_FALSE(finish(s).ok());  // no key
+  s.pubkey = "bm90IGEga2V5";     // "not a key"
+  auto bad = finish(s);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("public key"), std::string::npos) << bad.error();
+}
+
+// Install writes a private file and starts it detached with the install mode as its argument.
+TEST_F(Updater, InstallStartsTheVerifiedInstallerWithItsArguments) {
+  TempDir tmp;
+  std::string marker = tmp.file("ran");
+  setenv("PELLORA_TEST_MARKER", marker.c_str(), 1);
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  std::string saved = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+
+  server_->set_routes(
+      {{"/feed.json", {{"body", feed("2.0.0").dump()}}}, {"/installer", installer_route()}});
+  auto found = check_with({"/feed.json"});
+  ASSERT_TRUE(found.ok() && found->has_value());
+  auto bytes = download(**found);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+
+  // Bytes altered after the download are refused before anything is written.
+  auto altered = *bytes;
+  altered[5] ^= 1;
+  auto refused = install(**found, altered);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "the signature does not match the downloaded data");
+
+  auto st = install(**found, *bytes);
+  ASSERT_TRUE(st.ok()) << st.error();
+  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(read_file(marker), "--passive\n");
+
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+    if (e.path().filename().string().rfind("pellora-installer-", 0) != 0) continue;
+    ++files;
+    struct stat st_buf;
+    ASSERT_EQ(stat(e.path().c_str(), &st_buf), 0);
+    EXPECT_EQ(st_buf.st_mode & 07777, 0700u);
+    EXPECT_EQ(read_file(e.path()), *installer_);
+  }
+  EXPECT_EQ(files, 1);
+
+  if (old_tmpdir)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+TEST_F(Updater, AnInstallerThatCannotStartIsReported) {
+  TempDir tmp;
+  std::string junk(4096, '\x7f');  // signed, but no executable format
+  write_file(tmp.file("junk"), junk);
+  auto signature = key_->sign(tmp.file("junk"));
+  server_->set_routes({{"/feed.json", {{"body", feed("2.0.0", "/junk", signature).dump()}}},
+                       {"/junk", {{"file", tmp.file("junk")}}}});
+  auto found = check_with({"/feed.json"});
+  ASSERT_TRUE(found.ok() && found->has_value());
+  auto bytes = download(**found);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  auto st = install(**found, *bytes);
+  ASSERT_FALSE(st.ok());
+  EXPECT_NE(st.error().find("could not start the installer"), std::string::npos) << st.error();
+  EXPECT_NE(st.error().find("Exec format error"), std::string::npos) << st.error();
+}
+
+}  // namespace
+}  // namespace pellora::platform::updater
