@@ -1,0 +1,171 @@
+#include "platform/gtk/window_state_gtk.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
+
+namespace pellora::platform::gtk {
+namespace {
+
+using window_state::WindowGeometry;
+using window_state::WindowStateTracker;
+
+constexpr char kWatchKey[] = "pellora-window-state-watch";
+
+int to_int(uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, INT_MAX)); }
+
+// True when a window of this size placed at (x, y) would overlap at least one monitor. With no
+// monitor information the position is trusted.
+bool lands_on_a_monitor(GtkWindow* window, int x, int y, int width, int height) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  int monitors = display ? gdk_display_get_n_monitors(display) : 0;
+  if (monitors <= 0) return true;
+  GdkRectangle placed{x, y, std::max(width, 1), std::max(height, 1)};
+  for (int i = 0; i < monitors; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    if (!monitor) continue;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    if (gdk_rectangle_intersect(&placed, &area, nullptr)) return true;
+  }
+  return false;
+}
+
+struct Watch {
+  GtkWindow* window = nullptr;
+  WindowStateTracker* tracker = nullptr;
+  std::string label;
+  guint pending = 0;       // idle source of a queued capture
+  bool destroyed = false;  // set by "destroy", which follows the hide that every destruction makes
+};
+
+void drop_watch(gpointer data) {
+  auto* watch = static_cast<Watch*>(data);
+  if (watch->pending) g_source_remove(watch->pending);
+  delete watch;
+}
+
+gboolean capture_when_idle(gpointer data) {
+  auto* watch = static_cast<Watch*>(data);
+  watch->pending = 0;
+  if (watch->destroyed) return G_SOURCE_REMOVE;
+  GtkWidget* widget = GTK_WIDGET(watch->window);
+  if (gtk_widget_get_mapped(widget)) {
+    remember_window(*watch->tracker, watch->label, watch->window);
+  } else if (!gtk_widget_get_visible(widget)) {
+    // Hidden by the program while it lives. GTK no longer knows where a hidden window is, so the
+    // geometry it had on screen is kept and only the visibility changes.
+    auto known = window_state::saved_geometry(*watch->tracker, watch->label);
+    if (known) {
+      known->visible = false;
+      window_state::remember(*watch->tracker, watch->label, *known);
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// GTK updates the size it reports only after the configure event's own handlers ran, so the
+// capture is queued and taken once the event has been handled; a burst of events during a drag
+// gives one capture.
+void queue_capture(Watch* watch) {
+  if (!watch->pending) watch->pending = g_idle_add(capture_when_idle, watch);
+}
+
+gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+  queue_capture(static_cast<Watch*>(data));
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
+  queue_capture(static_cast<Watch*>(data));
+  return FALSE;
+}
+
+// GTK hides a window before it announces its destruction, so a hide is judged only once the
+// event that caused it has been handled: by then a destroyed window has said so.
+void on_hide(GtkWidget*, gpointer data) { queue_capture(static_cast<Watch*>(data)); }
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* watch = static_cast<Watch*>(data);
+  watch->destroyed = true;
+  if (watch->pending) {
+    g_source_remove(watch->pending);
+    watch->pending = 0;
+  }
+}
+
+}  // namespace
+
+WindowGeometry capture_geometry(GtkWindow* window) {
+  WindowGeometry g;
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_get_position(window, &x, &y);
+  g.width = static_cast<uint32_t>(std::max(width, 0));
+  g.height = static_cast<uint32_t>(std::max(height, 0));
+  g.x = x;
+  g.y = y;
+  g.prev_x = x;
+  g.prev_y = y;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkWindowState state = surface ? gdk_window_get_state(surface) : GdkWindowState(0);
+  g.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  g.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  g.visible = gtk_widget_get_visible(GTK_WIDGET(window));
+  g.decorated = gtk_window_get_decorated(window);
+  return g;
+}
+
+bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
+  gtk_window_set_decorated(window, g.decorated);
+  int width = to_int(g.width), height = to_int(g.height);
+  if (width > 0 && height > 0) {
+    gtk_window_set_default_size(window, width, height);
+    gtk_window_resize(window, width, height);
+  } else {
+    gtk_window_get_default_size(window, &width, &height);
+  }
+  bool stretched = g.maximized || g.fullscreen;
+  int x = stretched ? g.prev_x : g.x;
+  int y = stretched ? g.prev_y : g.y;
+  if (lands_on_a_monitor(window, x, y, width, height)) gtk_window_move(window, x, y);
+  if (g.maximized) {
+    gtk_window_maximize(window);
+  } else {
+    gtk_window_unmaximize(window);
+  }
+  if (g.fullscreen) {
+    gtk_window_fullscreen(window);
+  } else {
+    gtk_window_unfullscreen(window);
+  }
+  if (!g.visible) gtk_widget_hide(GTK_WIDGET(window));
+  return g.visible;
+}
+
+bool restore_window(GtkWindow* window, const WindowStateTracker& tracker, std::string_view label) {
+  auto saved = window_state::saved_geometry(tracker, label);
+  if (!saved) return true;
+  return apply_geometry(window, *saved);
+}
+
+void remember_window(WindowStateTracker& tracker, std::string_view label, GtkWindow* window) {
+  if (!window_state::tracks(tracker, label)) return;
+  GtkWidget* widget = GTK_WIDGET(window);
+  if (gtk_widget_in_destruction(widget) || !gtk_widget_get_mapped(widget)) return;
+  window_state::remember(tracker, label, capture_geometry(window));
+}
+
+void watch_window(GtkWindow* window, WindowStateTracker* tracker, std::string label) {
+  if (!tracker || !window_state::tracks(*tracker, label)) return;
+  auto* watch = new Watch{window, tracker, std::move(label), 0};
+  // Owned by the window: freed (and a queued capture cancelled) when the window is finalized.
+  g_object_set_data_full(G_OBJECT(window), kWatchKey, watch, drop_watch);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), watch);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), watch);
+  g_signal_connect(window, "hide", G_CALLBACK(on_hide), watch);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), watch);
+}
+
+}  // namespace pellora::platform::gtk

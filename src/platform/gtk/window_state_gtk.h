@@ -1,0 +1,48 @@
+#pragma once
+// The GTK side of the window-state facility: reading a window's six aspects, putting saved aspects
+// back on a window before it is shown, and keeping the tracker current while the window lives.
+// Sizes and positions are GTK's logical pixels (gtk_window_get_size / gtk_window_get_position).
+// Everything here runs on the GTK main thread.
+//
+// How the backend uses it:
+//   on creation, after the entry's attributes are applied and before showing:
+//     bool show = restore_window(window, tracker, label);  // then show only if `show`
+//     watch_window(window, &tracker, label);
+//   right before saving (close request of "main", exit requested, exit):
+//     remember_window(tracker, label, window) for every live tracked window, then save(tracker).
+#include <gtk/gtk.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/window_state/geometry.h"
+#include "platform/window_state/tracker.h"
+
+namespace pellora::platform::gtk {
+
+// The window's aspects as they are now. prev_x/prev_y are set to x/y; the tracker's settle step
+// replaces them (and the size) while the window is maximized or full-screen.
+window_state::WindowGeometry capture_geometry(GtkWindow* window);
+
+// Puts the aspects on the window: decorations, size, position (the normal-state position when the
+// window comes back maximized or full-screen, so un-maximizing returns there), maximized and full
+// screen. A position that would put the window on no monitor at all (a screen that is gone) is not
+// applied, and the window manager places the window instead. Hides the window when it was saved
+// hidden; returns whether the window is to be shown.
+bool apply_geometry(GtkWindow* window, const window_state::WindowGeometry& geometry);
+
+// Applies the saved aspects of a tracked window, if any were saved. Returns whether the window is
+// to be shown (true when nothing was saved).
+bool restore_window(GtkWindow* window, const window_state::WindowStateTracker& tracker,
+                    std::string_view label);
+
+// Captures the window into the tracker when it is tracked and on screen. A window that is being
+// destroyed is not captured, so closing it keeps the state it had while it was open.
+void remember_window(window_state::WindowStateTracker& tracker, std::string_view label,
+                     GtkWindow* window);
+
+// Keeps the tracker current from the window's configure and state-change events (and records a
+// deliberate hide). The tracker must outlive the window. Does nothing for an untracked label.
+void watch_window(GtkWindow* window, window_state::WindowStateTracker* tracker, std::string label);
+
+}  // namespace pellora::platform::gtk

@@ -1,0 +1,58 @@
+#pragma once
+// What the window-state facility remembers of one window, and the list of remembered windows.
+//
+// Units are GTK's logical pixels (what gtk_window_get_size / gtk_window_get_position report and
+// gtk_window_resize / gtk_window_move take); on a display with scale factor 1 they are screen
+// pixels.
+//
+// `width`/`height` are the window's size in its normal (neither maximized nor full-screen) state,
+// so un-maximizing after a restart gives back the size the user chose. `x`/`y` are where the window
+// was at the moment of capture (the maximized or full-screen position when it was so);
+// `prev_x`/`prev_y` are the last normal-state position, where a restored window is placed before it
+// is maximized or made full-screen again. For a window in normal state, prev equals x/y.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pellora::platform::window_state {
+
+struct WindowGeometry {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t prev_x = 0;
+  int32_t prev_y = 0;
+  bool maximized = false;
+  bool visible = true;
+  bool decorated = true;
+  bool fullscreen = false;
+
+  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
+// Label -> geometry, in the order of the file, new labels appended as windows are first seen.
+using WindowStates = std::vector<std::pair<std::string, WindowGeometry>>;
+
+inline const WindowGeometry* find_state(const WindowStates& states, std::string_view label) {
+  auto it = std::find_if(states.begin(), states.end(),
+                         [&](const auto& entry) { return entry.first == label; });
+  return it == states.end() ? nullptr : &it->second;
+}
+
+// Replaces the label's geometry in place (keeping its position in the list) or appends it.
+inline void put_state(WindowStates& states, std::string_view label,
+                      const WindowGeometry& geometry) {
+  auto it = std::find_if(states.begin(), states.end(),
+                         [&](const auto& entry) { return entry.first == label; });
+  if (it != states.end()) {
+    it->second = geometry;
+  } else {
+    states.emplace_back(std::string(label), geometry);
+  }
+}
+
+}  // namespace pellora::platform::window_state

@@ -1,0 +1,35 @@
+#pragma once
+// The window-state file: one JSON object whose members are window labels, each mapping to the
+// ten members of WindowGeometry in a fixed order, written with two-space indentation.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/window_state/geometry.h"
+
+namespace pellora::platform::window_state {
+
+inline constexpr std::string_view WINDOW_STATE_FILE_NAME = ".window-state.json";
+
+// Reads the entries of a state document. Never fails: a document that cannot be parsed, or is not
+// an object, holds no entries; an entry that is not an object, misses a member, has a member of the
+// wrong type or a number outside its range is skipped on its own, and the other entries still
+// count. Members that are not ours are ignored. "signin-" labels are dropped.
+WindowStates parse_window_states(std::string_view text);
+
+// The document for the entries, "signin-" labels left out. Labels that are not valid UTF-8 have
+// the bad bytes replaced rather than failing the whole save.
+std::string serialize_window_states(const WindowStates& states);
+
+// A missing, unreadable, empty, truncated or malformed file reads as no entries: the windows then
+// open as configured.
+WindowStates read_window_state_file(const std::filesystem::path& file);
+
+// Replaces the file with the document for the entries. The document is written to a temporary
+// file in the same folder, flushed to disk and renamed over the old file, so a crash leaves either
+// the old or the new file, never half of one. Missing folders are created. On failure the old file
+// is untouched, no temporary file is left behind, and the error says what failed.
+Status write_window_state_file(const std::filesystem::path& file, const WindowStates& states);
+
+}  // namespace pellora::platform::window_state

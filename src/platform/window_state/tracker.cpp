@@ -1,0 +1,69 @@
+#include "platform/window_state/tracker.h"
+
+#include <utility>
+
+#include "platform/window_state/filter.h"
+#include "platform/window_state/state_file.h"
+
+namespace pellora::platform::window_state {
+
+WindowStateTracker open_window_state(std::filesystem::path file, WindowFilter filter) {
+  WindowStateTracker tracker{std::move(file), std::move(filter), {}};
+  if (tracker.file.empty()) return tracker;
+  for (auto& [label, g] : read_window_state_file(tracker.file)) {
+    if (tracks(tracker, label)) tracker.states.emplace_back(std::move(label), g);
+  }
+  return tracker;
+}
+
+bool tracks(const WindowStateTracker& tracker, std::string_view label) {
+  // The sign-in prefix stays excluded whatever filter is configured.
+  if (!is_tracked(label)) return false;
+  return !tracker.filter || tracker.filter(label);
+}
+
+std::optional<WindowGeometry> saved_geometry(const WindowStateTracker& tracker,
+                                             std::string_view label) {
+  if (!tracks(tracker, label)) return std::nullopt;
+  const WindowGeometry* g = find_state(tracker.states, label);
+  if (!g) return std::nullopt;
+  return *g;
+}
+
+WindowGeometry settle(const std::optional<WindowGeometry>& before, WindowGeometry now) {
+  if (!now.maximized && !now.fullscreen) {
+    now.prev_x = now.x;
+    now.prev_y = now.y;
+    return now;
+  }
+  if (before) {
+    now.width = before->width;
+    now.height = before->height;
+    now.prev_x = before->prev_x;
+    now.prev_y = before->prev_y;
+  } else {
+    // First seen already maximized: the only known position and size are the maximized ones.
+    now.prev_x = now.x;
+    now.prev_y = now.y;
+  }
+  return now;
+}
+
+void remember(WindowStateTracker& tracker, std::string_view label, const WindowGeometry& captured) {
+  if (!tracks(tracker, label)) return;
+  const WindowGeometry* known = find_state(tracker.states, label);
+  std::optional<WindowGeometry> before;
+  if (known) before = *known;
+  put_state(tracker.states, label, settle(before, captured));
+}
+
+Status save(const WindowStateTracker& tracker) {
+  if (tracker.file.empty()) return fail("the configuration folder is unknown");
+  WindowStates tracked;
+  for (const auto& [label, g] : tracker.states) {
+    if (tracks(tracker, label)) tracked.emplace_back(label, g);
+  }
+  return write_window_state_file(tracker.file, tracked);
+}
+
+}  // namespace pellora::platform::window_state

@@ -1,0 +1,151 @@
+// Capture and restore on real GTK windows (run under a private Xvfb display, no window manager, so
+// the X server places windows exactly where they ask to be).
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/gtk/window_state_gtk.h"
+#include "platform/window_state/tracker.h"
+
+namespace ws = pellora::platform::window_state;
+namespace pg = pellora::platform::gtk;
+
+namespace {
+
+// Runs the main loop until `done` holds or five seconds have passed.
+bool pump_until(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void pump_a_while() {
+  pump_until([start = std::chrono::steady_clock::now()] {
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+  });
+}
+
+class WindowStateGtkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  GtkWindow* make_window() {
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(w), 400, 300);
+    windows_.push_back(w);
+    return GTK_WINDOW(w);
+  }
+  void TearDown() override {
+    for (GtkWidget* w : windows_) gtk_widget_destroy(w);
+    pump_a_while();
+  }
+
+  std::vector<GtkWidget*> windows_;
+};
+
+TEST_F(WindowStateGtkTest, AppliedSizeAndPositionAreWhatACaptureReadsBack) {
+  GtkWindow* window = make_window();
+  const ws::WindowGeometry saved{.width = 640,
+                                 .height = 480,
+                                 .x = 100,
+                                 .y = 120,
+                                 .prev_x = 100,
+                                 .prev_y = 120,
+                                 .decorated = false};
+  ASSERT_TRUE(pg::apply_geometry(window, saved));
+  gtk_widget_show_all(GTK_WIDGET(window));
+
+  ws::WindowGeometry now;
+  bool settled = pump_until([&] {
+    now = pg::capture_geometry(window);
+    return gtk_widget_get_mapped(GTK_WIDGET(window)) && now.x == 100 && now.y == 120 &&
+           now.width == 640 && now.height == 480;
+  });
+  EXPECT_TRUE(settled) << now.width << "x" << now.height << "+" << now.x << "+" << now.y;
+  EXPECT_EQ(now, saved);
+}
+
+TEST_F(WindowStateGtkTest, AWatchedWindowKeepsTheTrackerCurrentUntilItIsDestroyed) {
+  auto tracker = ws::open_window_state({}, {});
+  GtkWindow* window = make_window();
+  ASSERT_TRUE(pg::restore_window(window, tracker, "main"));  // nothing saved: shown as configured
+  pg::watch_window(window, &tracker, "main");
+  gtk_window_move(window, 50, 60);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  ASSERT_TRUE(pump_until([&] {
+    auto g = ws::saved_geometry(tracker, "main");
+    return g && g->x == 50 && g->y == 60 && g->width == 400;
+  }));
+
+  gtk_window_move(window, 300, 200);
+  gtk_window_resize(window, 500, 350);
+  ASSERT_TRUE(pump_until([&] {
+    auto g = ws::saved_geometry(tracker, "main");
+    return g && g->x == 300 && g->y == 200 && g->width == 500 && g->height == 350;
+  })) << ws::saved_geometry(tracker, "main")->x;
+  EXPECT_EQ(ws::saved_geometry(tracker, "main")->prev_x, 300);
+  EXPECT_TRUE(ws::saved_geometry(tracker, "main")->visible);
+
+  // Closing destroys the window; the state it had while open is what stays.
+  auto before = *ws::saved_geometry(tracker, "main");
+  gtk_widget_destroy(GTK_WIDGET(window));
+  windows_.clear();
+  pump_a_while();
+  EXPECT_EQ(ws::saved_geometry(tracker, "main"), before);
+}
+
+TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedAndRestoredHidden) {
+  auto tracker = ws::open_window_state({}, {});
+  GtkWindow* window = make_window();
+  pg::watch_window(window, &tracker, "report");
+  gtk_widget_show_all(GTK_WIDGET(window));
+  ASSERT_TRUE(pump_until([&] { return ws::saved_geometry(tracker, "report").has_value(); }));
+  auto shown = *ws::saved_geometry(tracker, "report");
+  gtk_widget_hide(GTK_WIDGET(window));
+  ASSERT_TRUE(pump_until([&] { return !ws::saved_geometry(tracker, "report")->visible; }));
+  shown.visible = false;
+  EXPECT_EQ(ws::saved_geometry(tracker, "report"), shown) << "the on-screen geometry stays";
+
+  GtkWindow* again = make_window();
+  EXPECT_FALSE(pg::restore_window(again, tracker, "report"));
+}
+
+TEST_F(WindowStateGtkTest, SigninWindowsAreNeitherWatchedNorRestored) {
+  auto tracker = ws::open_window_state({}, {});
+  tracker.states.emplace_back("signin-0", ws::WindowGeometry{.width = 9, .height = 9});
+  GtkWindow* window = make_window();
+  ASSERT_TRUE(pg::restore_window(window, tracker, "signin-0"));
+  pg::watch_window(window, &tracker, "signin-0");
+  gtk_widget_show_all(GTK_WIDGET(window));
+  pump_a_while();
+  int w = 0, h = 0;
+  gtk_window_get_size(window, &w, &h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(tracker.states.size(), 1u);
+}
+
+// A position on a screen that is no longer attached would leave the window unreachable; the
+// window is left where the system puts it instead.
+TEST_F(WindowStateGtkTest, APositionOnNoMonitorIsNotApplied) {
+  GtkWindow* window = make_window();
+  pg::apply_geometry(
+      window,
+      {.width = 640, .height = 480, .x = 50000, .y = 40000, .prev_x = 50000, .prev_y = 40000});
+  gtk_widget_show_all(GTK_WIDGET(window));
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+  pump_a_while();
+  auto now = pg::capture_geometry(window);
+  EXPECT_LT(now.x, 1920);
+  EXPECT_LT(now.y, 1080);
+  EXPECT_EQ(now.width, 640u);
+}
+
+}  // namespace

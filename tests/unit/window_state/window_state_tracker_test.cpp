@@ -1,0 +1,126 @@
+// The facility's memory across a run: what a new window gets back, how captures fold in, and what
+// a save keeps.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/window_state/state_file.h"
+#include "platform/window_state/tracker.h"
+
+namespace ws = pellora::platform::window_state;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowStateTrackerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "window-tracker-XXXXXX").string();
+    folder_ = ::mkdtemp(tmpl.data());
+    file_ = folder_ / ".window-state.json";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  fs::path folder_;
+  fs::path file_;
+};
+
+ws::WindowGeometry normal_at(int32_t x, int32_t y, uint32_t w, uint32_t h) {
+  return {.width = w, .height = h, .x = x, .y = y, .prev_x = x, .prev_y = y};
+}
+
+}  // namespace
+
+TEST_F(WindowStateTrackerTest, ASaveKeepsWindowsThatAreNotOpenAndNeverWritesSigninWindows) {
+  ASSERT_TRUE(ws::write_window_state_file(
+                  file_, {{"report", normal_at(5, 6, 300, 200)}, {"main", normal_at(1, 2, 3, 4)}})
+                  .ok());
+
+  auto tracker = ws::open_window_state(file_, {});
+  EXPECT_EQ(ws::saved_geometry(tracker, "main"), normal_at(1, 2, 3, 4));
+  EXPECT_EQ(ws::saved_geometry(tracker, "settings"), std::nullopt);
+
+  ws::remember(tracker, "main", normal_at(100, 120, 1440, 900));
+  ws::remember(tracker, "signin-0", normal_at(7, 7, 520, 680));
+  ws::remember(tracker, "settings", normal_at(9, 9, 640, 480));
+  EXPECT_EQ(ws::saved_geometry(tracker, "signin-0"), std::nullopt);
+  ASSERT_TRUE(ws::save(tracker).ok());
+
+  auto on_disk = ws::read_window_state_file(file_);
+  EXPECT_EQ(on_disk, (ws::WindowStates{{"report", normal_at(5, 6, 300, 200)},
+                                       {"main", normal_at(100, 120, 1440, 900)},
+                                       {"settings", normal_at(9, 9, 640, 480)}}));
+}
+
+TEST_F(WindowStateTrackerTest, SigninEntriesInTheFileAreNeitherRestoredNorWrittenBack) {
+  {
+    std::ofstream out(file_);
+    out << R"({"signin-1": {"width": 520, "height": 680, "x": 0, "y": 0, "prev_x": 0,
+      "prev_y": 0, "maximized": false, "visible": true, "decorated": true, "fullscreen": false}})";
+  }
+  auto tracker = ws::open_window_state(file_, {});
+  EXPECT_EQ(ws::saved_geometry(tracker, "signin-1"), std::nullopt);
+  ASSERT_TRUE(ws::save(tracker).ok());
+  EXPECT_TRUE(ws::read_window_state_file(file_).empty());
+}
+
+TEST_F(WindowStateTrackerTest, AConfiguredFilterNarrowsTrackingButNeverAdmitsSigninWindows) {
+  auto tracker =
+      ws::open_window_state(file_, [](std::string_view label) { return label != "hidden-helper"; });
+  EXPECT_TRUE(ws::tracks(tracker, "main"));
+  EXPECT_FALSE(ws::tracks(tracker, "hidden-helper"));
+  auto permissive = ws::open_window_state(file_, [](std::string_view) { return true; });
+  EXPECT_FALSE(ws::tracks(permissive, "signin-0"));
+  ws::remember(permissive, "signin-0", normal_at(1, 1, 1, 1));
+  EXPECT_TRUE(permissive.states.empty());
+}
+
+// Maximizing keeps the normal-state size and position, so un-maximizing after a restart goes back
+// to them; back in normal state, prev follows the window again.
+TEST_F(WindowStateTrackerTest, MaximizedAndFullScreenCapturesKeepTheNormalSizeAndPosition) {
+  auto tracker = ws::open_window_state(file_, {});
+  ws::remember(tracker, "main", normal_at(100, 120, 1000, 700));
+
+  ws::WindowGeometry maximized{.width = 1920, .height = 1080, .x = 0, .y = 0, .maximized = true};
+  ws::remember(tracker, "main", maximized);
+  EXPECT_EQ(ws::saved_geometry(tracker, "main"), (ws::WindowGeometry{.width = 1000,
+                                                                     .height = 700,
+                                                                     .x = 0,
+                                                                     .y = 0,
+                                                                     .prev_x = 100,
+                                                                     .prev_y = 120,
+                                                                     .maximized = true}));
+
+  ws::WindowGeometry fullscreen{.width = 1920, .height = 1080, .x = 0, .y = 0, .fullscreen = true};
+  ws::remember(tracker, "main", fullscreen);
+  EXPECT_EQ(ws::saved_geometry(tracker, "main")->prev_x, 100);
+  EXPECT_EQ(ws::saved_geometry(tracker, "main")->width, 1000u);
+
+  ws::remember(tracker, "main", normal_at(300, 40, 800, 600));
+  EXPECT_EQ(ws::saved_geometry(tracker, "main"), normal_at(300, 40, 800, 600));
+
+  // First seen already maximized: nothing better is known than the maximized geometry.
+  EXPECT_EQ(ws::settle(std::nullopt, maximized),
+            (ws::WindowGeometry{.width = 1920, .height = 1080, .maximized = true}));
+}
+
+TEST_F(WindowStateTrackerTest, WithoutAConfigurationFolderNothingIsReadOrSaved) {
+  auto tracker = ws::open_window_state({}, {});
+  ws::remember(tracker, "main", normal_at(1, 2, 3, 4));
+  EXPECT_FALSE(ws::save(tracker).ok());
+}
+
+TEST_F(WindowStateTrackerTest, AnUnwritableFolderFailsTheSaveAndKeepsWhatWasKnown) {
+  std::ofstream(folder_ / "blocker") << "x";
+  auto tracker = ws::open_window_state(folder_ / "blocker" / ".window-state.json", {});
+  ws::remember(tracker, "main", normal_at(1, 2, 3, 4));
+  EXPECT_FALSE(ws::save(tracker).ok());
+  EXPECT_EQ(ws::saved_geometry(tracker, "main"), normal_at(1, 2, 3, 4));
+}
