@@ -11,8 +11,8 @@ namespace pellora::shell {
 namespace {
 
 using nlohmann::ordered_json;
-using testing::APP;
-using testing::U;
+using policy_test::APP;
+using policy_test::U;
 
 platform::ShellConfig config_with_first_run(const ordered_json& setting) {
   platform::ShellConfig config;

@@ -10,9 +10,9 @@
 namespace pellora::shell {
 namespace {
 
-using testing::APP;
-using testing::NO_APP;
-using testing::U;
+using policy_test::APP;
+using policy_test::NO_APP;
+using policy_test::U;
 
 struct InsideCase {
   const char* address;

@@ -10,7 +10,7 @@
 namespace pellora::shell {
 namespace {
 
-using testing::U;
+using policy_test::U;
 
 // clang-format off
 TEST(LinkRoutingScript, IsTheFourteenLinesForAnAppHostWithSiblings) {

@@ -9,9 +9,9 @@ namespace {
 
 using platform::PermissionAnswer;
 using platform::PermissionKind;
-using testing::APP;
-using testing::NO_APP;
-using testing::U;
+using policy_test::APP;
+using policy_test::NO_APP;
+using policy_test::U;
 
 struct NavigationCase {
   const char* address;

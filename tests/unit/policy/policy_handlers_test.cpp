@@ -26,9 +26,9 @@ namespace memory = platform::memory;
 using platform::App;
 using platform::PermissionAnswer;
 using platform::PermissionKind;
-using testing::APP;
-using testing::NO_APP;
-using testing::U;
+using policy_test::APP;
+using policy_test::NO_APP;
+using policy_test::U;
 using Calls = std::vector<std::string>;
 
 // An application whose main window exists, with the call log cleared.

@@ -9,7 +9,7 @@
 
 #include "url/url.h"
 
-namespace pellora::shell::testing {
+namespace pellora::shell::policy_test {
 
 inline url::Url U(std::string_view text) {
   Result<url::Url> parsed = url::parse(text);
@@ -25,4 +25,4 @@ inline const std::optional<url::Url>& APP() {
 }
 inline const std::optional<url::Url> NO_APP = std::nullopt;
 
-}  // namespace pellora::shell::testing
+}  // namespace pellora::shell::policy_test
