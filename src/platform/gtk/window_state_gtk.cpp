@@ -144,9 +144,10 @@ bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
   return g.visible;
 }
 
-bool restore_window(GtkWindow* window, const WindowStateTracker& tracker, std::string_view label) {
+bool restore_window(GtkWindow* window, const WindowStateTracker& tracker, std::string_view label,
+                    bool configured_visible) {
   auto saved = window_state::saved_geometry(tracker, label);
-  if (!saved) return true;
+  if (!saved) return configured_visible;
   return apply_geometry(window, *saved);
 }
 

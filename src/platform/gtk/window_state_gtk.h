@@ -6,7 +6,7 @@
 //
 // How the backend uses it:
 //   on creation, after the entry's attributes are applied and before showing:
-//     bool show = restore_window(window, tracker, label);  // then show only if `show`
+//     bool show = restore_window(window, tracker, label, entry.visible);
 //     watch_window(window, &tracker, label);
 //   right before saving (close request of "main", exit requested, exit):
 //     remember_window(tracker, label, window) for every live tracked window, then save(tracker).
@@ -32,9 +32,10 @@ window_state::WindowGeometry capture_geometry(GtkWindow* window);
 bool apply_geometry(GtkWindow* window, const window_state::WindowGeometry& geometry);
 
 // Applies the saved aspects of a tracked window, if any were saved. Returns whether the window is
-// to be shown (true when nothing was saved).
+// to be shown: the saved visibility, or `configured_visible` (the entry's own flag) when nothing
+// was saved for the window.
 bool restore_window(GtkWindow* window, const window_state::WindowStateTracker& tracker,
-                    std::string_view label);
+                    std::string_view label, bool configured_visible);
 
 // Captures the window into the tracker when it is tracked and on screen. A window that is being
 // destroyed is not captured, so closing it keeps the state it had while it was open.

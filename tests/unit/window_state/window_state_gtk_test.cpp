@@ -76,7 +76,9 @@ TEST_F(WindowStateGtkTest, AppliedSizeAndPositionAreWhatACaptureReadsBack) {
 TEST_F(WindowStateGtkTest, AWatchedWindowKeepsTheTrackerCurrentUntilItIsDestroyed) {
   auto tracker = ws::open_window_state({}, {});
   GtkWindow* window = make_window();
-  ASSERT_TRUE(pg::restore_window(window, tracker, "main"));  // nothing saved: shown as configured
+  // Nothing saved: the entry's own visibility decides.
+  ASSERT_TRUE(pg::restore_window(window, tracker, "main", true));
+  ASSERT_FALSE(pg::restore_window(window, tracker, "main", false));
   pg::watch_window(window, &tracker, "main");
   gtk_window_move(window, 50, 60);
   gtk_widget_show_all(GTK_WIDGET(window));
@@ -115,14 +117,14 @@ TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedAndRestoredHidden) {
   EXPECT_EQ(ws::saved_geometry(tracker, "report"), shown) << "the on-screen geometry stays";
 
   GtkWindow* again = make_window();
-  EXPECT_FALSE(pg::restore_window(again, tracker, "report"));
+  EXPECT_FALSE(pg::restore_window(again, tracker, "report", true));
 }
 
 TEST_F(WindowStateGtkTest, SigninWindowsAreNeitherWatchedNorRestored) {
   auto tracker = ws::open_window_state({}, {});
   tracker.states.emplace_back("signin-0", ws::WindowGeometry{.width = 9, .height = 9});
   GtkWindow* window = make_window();
-  ASSERT_TRUE(pg::restore_window(window, tracker, "signin-0"));
+  ASSERT_TRUE(pg::restore_window(window, tracker, "signin-0", true));
   pg::watch_window(window, &tracker, "signin-0");
   gtk_widget_show_all(GTK_WIDGET(window));
   pump_a_while();
