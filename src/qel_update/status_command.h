@@ -1,0 +1,19 @@
+#pragma once
+// The shell's one native command of its own, and the installation of a pending update at exit.
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/app.h"
+#include "qel_update/ready.h"
+
+namespace pellora::qel_update {
+
+inline constexpr std::string_view STATUS_COMMAND = "qel_update_status";
+
+// Whether an update waits; reads Ready under its lock and changes nothing. "none" when Ready was
+// never registered (no updater section).
+UpdateStatus qel_update_status(platform::App& app);
+
+}  // namespace pellora::qel_update

@@ -1,0 +1,113 @@
+#include "qel_update/update_task.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "qel_update/feed_override.h"
+#include "qel_update/ready.h"
+
+namespace pellora::qel_update {
+
+namespace updater = platform::updater;
+
+void write_stderr_line(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+PassSeams default_pass_seams() { return {read_feed_variable, nullptr, write_stderr_line}; }
+
+Status check_and_download(platform::App& app) {
+  return check_and_download(app, default_pass_seams());
+}
+
+Status check_and_download(platform::App& app, const PassSeams& seams) {
+  // 1. The updater from the configuration's section; the pass adds no rule of its own.
+  const auto* section = platform::updater_settings(app);
+  if (!section) return fail("the updater facility is not registered");
+  auto settings = updater::settings_from_config(*section, platform::package_version(app));
+  if (!settings) return fail(settings.error());
+  if (seams.adjust_settings) seams.adjust_settings(*settings);
+
+  // 2. Feed selection.
+  std::optional<std::string> variable;
+  if (seams.read_feed_variable) variable = seams.read_feed_variable();
+  if (auto feed = feed_override(variable)) {
+    if (!*feed) return fail(feed->error());
+    if (auto replaced = updater::replace_endpoints(*settings, {std::move(**feed)}); !replaced)
+      return fail(replaced.error());
+  }
+
+  // 3. and 4.
+  auto finished = updater::finish(std::move(*settings));
+  if (!finished) return fail(finished.error());
+  auto found = updater::check(*finished);
+  if (!found) return fail(found.error());
+  if (!found->has_value()) return ok();
+  updater::Update update = std::move(**found);
+  const std::string version = update.version;
+
+  // 5. A release that is already pending is not fetched again.
+  auto ready = platform::state(app).try_get<Ready>();
+  if (!ready) return fail("the update state is not registered");
+  {
+    std::lock_guard lock(ready->mutex);
+    if (ready->pending && ready->pending->update.version == version) return ok();
+  }
+
+  // 6. Download and verify, without the lock.
+  auto bytes = updater::download(update);
+  if (!bytes) return fail(bytes.error());
+
+  // 7. Hand over; the line and the event come after the lock is released.
+  {
+    std::lock_guard lock(ready->mutex);
+    ready->pending = PendingUpdate{std::move(update), std::move(*bytes)};
+  }
+  if (seams.write_line)
+    seams.write_line("qel-update: " + version + " downloaded, installs on quit");
+  // Both members' names sort in their fixed order, so the unordered payload keeps it as well.
+  (void)platform::emit_to(app, "main", "qel-update",
+                          nlohmann::json(to_json(UpdateStatus{version})));
+  return ok();
+}
+
+LoopSeams default_loop_seams() {
+  return {[](platform::App& app) { return check_and_download(app); },
+          [](std::chrono::seconds interval) {
+            std::this_thread::sleep_for(interval);
+            return true;
+          },
+          write_stderr_line};
+}
+
+void run_update_loop(platform::App& app, const LoopSeams& seams) {
+  for (;;) {
+    Status pass = seams.pass(app);
+    if (!pass && seams.write_line) seams.write_line("qel-update: check failed: " + pass.error());
+    // The interval counts from the end of the pass, however long the pass took.
+    if (!seams.sleep(CHECK_INTERVAL)) return;
+  }
+}
+
+void start_update_task(platform::App& app) { start_update_task(app, default_loop_seams()); }
+
+void start_update_task(platform::App& app, LoopSeams seams) {
+  platform::state(app).manage(std::make_shared<Ready>());
+  platform::App* handle = &app;  // valid until the process ends
+  try {
+    std::thread([handle, seams = std::move(seams)] {
+      pthread_setname_np(pthread_self(), "qel-update");
+      run_update_loop(*handle, seams);
+    }).detach();
+  } catch (const std::system_error&) {
+    // The shell runs on without self-update; nothing is reported.
+  }
+}
+
+}  // namespace pellora::qel_update
