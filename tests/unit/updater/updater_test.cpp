@@ -256,6 +256,37 @@ TEST_F(Updater, DownloadsThatMustBeRefused) {
   }
 }
 
+// The maker's release tool: its feed, signed by minisign, is accepted and its installer verified.
+TEST_F(Updater, TheReleaseToolWritesAFeedTheFacilityAccepts) {
+  for (bool per_platform : {true, false}) {
+    std::vector<std::string> args = {PELLORA_MAKE_FEED,
+                                     "--installer",
+                                     dir_->file("installer"),
+                                     "--version",
+                                     "2.1.0-rc.1",
+                                     "--url",
+                                     server_->url("/installer"),
+                                     "--secret-key",
+                                     key_->secret_file,
+                                     "--notes",
+                                     "Release notes",
+                                     "--output",
+                                     dir_->file("latest.json")};
+    if (per_platform) args.insert(args.end(), {"--platform", "linux-x86_64-bin"});
+    ASSERT_EQ(pellora::testing::run_program(args), 0);
+    auto document = json::parse(read_file(dir_->file("latest.json")));
+    EXPECT_EQ(document.contains("platforms"), per_platform);
+    server_->set_routes(
+        {{"/feed.json", {{"file", dir_->file("latest.json")}}}, {"/installer", installer_route()}});
+    auto found = check_with({"/feed.json"});
+    ASSERT_TRUE(found.ok() && found->has_value()) << (found.ok() ? "" : found.error());
+    EXPECT_EQ((*found)->version, "2.1.0-rc.1");
+    EXPECT_EQ((*found)->notes, "Release notes");
+    auto bytes = download(**found);
+    EXPECT_TRUE(bytes.ok()) << bytes.error();
+  }
+}
+
 TEST(UpdaterSettings, EndpointsMustBeHttpsUnlessInsecureTransportIsAllowed) {
   nlohmann::ordered_json section = {{"endpoints", {"https://feed.example/latest.json"}},
                                     {"pubkey", "x"}};
