@@ -1,0 +1,192 @@
+// The application: what is registered before build, the GTK main loop and its run events.
+#include <cstdio>
+#include <utility>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform {
+
+StateRegistry& state(App& app) { return app.registry; }
+const ShellConfig& config(App& app) { return app.config; }
+const std::string& package_version(App& app) { return app.version; }
+const nlohmann::ordered_json* updater_settings(App& app) {
+  return app.registered.updater_section ? &*app.registered.updater_section : nullptr;
+}
+
+std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> make_builder() {
+  return {new AppBuilder(), [](AppBuilder* b) { delete b; }};
+}
+
+void register_updater(AppBuilder& b, const nlohmann::ordered_json& updater_section) {
+  b.registrations.emplace_back("updater");
+  b.updater_section = updater_section;
+}
+void register_command_handler(AppBuilder& b, CommandHandler handler) {
+  b.registrations.emplace_back("command_handler");
+  b.command_handler = std::move(handler);
+}
+void register_http(AppBuilder& b) {
+  b.registrations.emplace_back("http");
+  b.http = true;
+}
+void register_opener(AppBuilder& b) {
+  b.registrations.emplace_back("opener");
+  b.opener = true;
+}
+void register_window_state(AppBuilder& b, WindowStateOptions options) {
+  b.registrations.emplace_back("window_state");
+  b.window_state = std::move(options);
+}
+void register_setup(AppBuilder& b, std::function<Status(App&)> setup) {
+  b.registrations.emplace_back("setup");
+  b.setup = std::move(setup);
+}
+void register_window_event_handler(AppBuilder& b,
+                                   std::function<void(App&, const WindowEvent&)> handler) {
+  b.registrations.emplace_back("window_event_handler");
+  b.window_event_handler = std::move(handler);
+}
+
+namespace {
+
+GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+  const std::size_t expected = std::size_t{image.width} * image.height * 4;
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected) return nullptr;
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                static_cast<int>(image.width),
+                                                static_cast<int>(image.height),
+                                                static_cast<int>(image.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+void announce(App& app, RunEventKind kind) {
+  if (app.on_run_event) app.on_run_event(app, kind);
+}
+
+gboolean on_ready(gpointer data) {
+  App& app = *static_cast<App*>(data);
+  if (app.registered.setup) {
+    Status status = app.registered.setup(app);
+    if (!status) {
+      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                   status.error().c_str());
+      std::fflush(stderr);
+      app.exit_status = 1;
+      app.exiting = true;
+      gtk_main_quit();
+      return G_SOURCE_REMOVE;
+    }
+  }
+  announce(app, RunEventKind::Ready);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs) {
+  if (!inputs.config) return fail("no configuration record was given");
+  if (inputs.config->identifier.empty()) return fail("the configuration names no identifier");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return fail("cannot open a display: GTK could not be initialised (is DISPLAY or "
+                "WAYLAND_DISPLAY set?)");
+  }
+  auto* app = new App();  // lives until the process ends, as the handles handed out promise
+  app->registered = std::move(*builder);
+  app->config = *inputs.config;
+  if (inputs.permissions) app->permissions = *inputs.permissions;
+  app->local_content = inputs.local_content;
+  app->version = inputs.version;
+  if (inputs.default_icon) {
+    if (GdkPixbuf* icon = pixbuf_from(*inputs.default_icon)) {
+      gtk_window_set_default_icon(icon);
+      g_object_unref(icon);
+    }
+  }
+  if (Status status = gtk::init_web_context(*app); !status) return fail(status.error());
+  gtk::open_window_state(*app);
+  return app;
+}
+
+int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event) {
+  app.on_run_event = std::move(on_run_event);
+  app.loop_running = true;
+  // Configured windows whose "create" flag is set come first, so the setup sequence finds them.
+  for (const WindowEntry& entry : app.config.windows) {
+    if (!entry.create) continue;
+    WindowBuilder builder;
+    builder.entry = entry;
+    if (Status status = build_window(app, std::move(builder)); !status) {
+      std::fprintf(stderr, "error while building the desktop shell: %s\n", status.error().c_str());
+      return 1;
+    }
+  }
+  g_idle_add(on_ready, &app);
+  if (!app.exiting) gtk_main();
+  app.loop_ended = true;
+  return app.exit_status;
+}
+
+void gtk::request_exit(App& app, int status) {
+  if (app.exiting) return;
+  app.exiting = true;
+  app.exit_status = status;
+  announce(app, RunEventKind::ExitRequested);
+  (void)save_window_state(app);  // the facility's own save at exit
+  announce(app, RunEventKind::Exit);
+  gtk_main_quit();
+}
+
+namespace {
+
+struct PostedTask {
+  App* app;
+  std::function<void(App&)> task;
+};
+
+gboolean run_posted(gpointer data) {
+  auto* posted = static_cast<PostedTask*>(data);
+  if (!posted->app->loop_ended) posted->task(*posted->app);
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<PostedTask*>(data); }
+
+}  // namespace
+
+bool post_task(App& app, std::function<void(App&)> task) {
+  if (app.loop_ended) return false;
+  // Always queued, never run inline, so a handler that posts finishes before the task runs.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedTask{&app, std::move(task)},
+                  free_posted);
+  return true;
+}
+
+std::optional<std::string> app_config_dir(App& app) {
+  const char* base = g_get_user_config_dir();
+  if (!base || !*base || app.config.identifier.empty()) return std::nullopt;
+  gchar* joined = g_build_filename(base, app.config.identifier.c_str(), nullptr);
+  std::string dir(joined);
+  g_free(joined);
+  return dir;
+}
+
+namespace gtk {
+
+Window* find_window(App& app, std::string_view label) {
+  for (auto& window : app.windows) {
+    if (window->label == label) return window.get();
+  }
+  return nullptr;
+}
+
+Window* find_window(App& app, WebKitWebView* view) {
+  for (auto& window : app.windows) {
+    if (window->view == view) return window.get();
+  }
+  return nullptr;
+}
+
+}  // namespace gtk
+}  // namespace pellora::platform

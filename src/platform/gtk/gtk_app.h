@@ -1,0 +1,105 @@
+#pragma once
+// The GTK backend's own records behind the platform handles. Only gtk/*.cpp include this.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/gtk/compat.h"
+#include "platform/local_content.h"
+#include "platform/window_state/tracker.h"
+
+namespace pellora::platform {
+
+struct AppBuilder {
+  std::vector<std::string> registrations;  // in order, as the facilities are initialised
+  std::optional<nlohmann::ordered_json> updater_section;
+  CommandHandler command_handler;
+  bool http = false;
+  bool opener = false;
+  std::optional<WindowStateOptions> window_state;
+  std::function<Status(App&)> setup;
+  std::function<void(App&, const WindowEvent&)> window_event_handler;
+};
+
+namespace gtk {
+
+// One window and its web view. Owned by App::windows until the window is destroyed.
+struct Window {
+  std::string label;
+  GtkWindow* window = nullptr;
+  GtkBox* layout = nullptr;         // menu bar (when the application has one) above the web view
+  GtkWidget* menu_bar = nullptr;
+  WebKitWebView* view = nullptr;
+  NavigationHandler on_navigation;
+  NewWindowHandler on_new_window;
+  PermissionHandler on_permission;
+  bool zoom_hotkeys = false;
+  bool place_at_requested_position = false;  // a pop-up takes the position the page asked for
+  std::optional<Point> explicit_position;
+  GtkAccelGroup* accelerators = nullptr;
+};
+
+}  // namespace gtk
+
+struct App {
+  AppBuilder registered;
+  ShellConfig config;
+  acl::PermissionTable permissions;
+  const LocalContent* local_content = nullptr;
+  std::string version;
+  StateRegistry registry;
+
+  WebKitWebContext* context = nullptr;  // shared by every window without a proxy of its own
+  std::map<std::string, WebKitWebContext*> proxied_contexts;  // proxy address -> context
+  std::string data_dir, cache_dir;
+
+  std::vector<std::unique_ptr<gtk::Window>> windows;
+  std::optional<Menu> menu;
+  std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
+  // Set when the window-state facility is registered: what is known of every tracked window.
+  std::optional<window_state::WindowStateTracker> window_state;
+
+  std::function<void(App&, RunEventKind)> on_run_event;
+  std::atomic<bool> loop_running{false};
+  std::atomic<bool> loop_ended{false};
+  bool exiting = false;
+  int exit_status = 0;
+};
+
+namespace gtk {
+
+Window* find_window(App& app, std::string_view label);
+Window* find_window(App& app, WebKitWebView* view);
+// Announces the exit request, saves, announces the exit and ends the loop; runs once.
+void request_exit(App& app, int status);
+
+// web_context.cpp
+Status init_web_context(App& app);
+WebKitWebContext* context_for(App& app, const WindowEntry& entry);
+std::string local_address(std::string_view path);
+
+// web_view_hooks.cpp
+void connect_hooks(App& app, Window& window);
+
+// menu_bar.cpp
+void attach_menu_bar(App& app, Window& window);
+
+// opener.cpp
+std::string opener_page_script();
+// The script bridge's page-side call function, as a script expression that evaluates to
+// invoke(command, args) -> Promise, or "null" when there is none (gtk/events.cpp, gtk/bridge*).
+std::string bridge_invoke_expression();
+
+// window_state_facility.cpp
+void open_window_state(App& app);
+// Puts the saved aspects back on a tracked window and keeps them current from then on; returns
+// whether the window is to be shown (the configured visibility when nothing was saved).
+bool restore_and_watch(App& app, Window& window, bool configured_visible);
+
+}  // namespace gtk
+}  // namespace pellora::platform

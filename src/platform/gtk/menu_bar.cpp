@@ -1,0 +1,247 @@
+// The application menu as a GTK menu bar on every window that has none of its own. Predefined
+// items do their standard work in the window whose menu was used; own items go to the menu
+// handlers.
+#include <string>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform {
+namespace gtk {
+namespace {
+
+// "&" marks the access key in the model; GTK marks it with "_", and a literal "_" is doubled.
+std::string mnemonic_label(const std::string& label) {
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const char c = label[i];
+    if (c == '&') {
+      if (i + 1 < label.size() && label[i + 1] == '&') {
+        out += '&';
+        ++i;
+      } else {
+        out += '_';
+      }
+    } else if (c == '_') {
+      out += "__";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<guint> keyval_of(const std::string& key) {
+  if (key.empty()) return std::nullopt;
+  if (key.size() == 1) {
+    const guint value = gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(key[0])));
+    if (value & 0x01000000) return std::nullopt;  // no keyval of its own
+    return value;
+  }
+  const guint value = gdk_keyval_from_name(key.c_str());
+  if (value == GDK_KEY_VoidSymbol || value == 0) return std::nullopt;
+  return value;
+}
+
+GdkModifierType modifiers_of(const Accelerator& accelerator) {
+  int mods = 0;
+  if (accelerator.primary) mods |= GDK_CONTROL_MASK;
+  if (accelerator.shift) mods |= GDK_SHIFT_MASK;
+  if (accelerator.alt) mods |= GDK_MOD1_MASK;
+  if (accelerator.super) mods |= GDK_SUPER_MASK;
+  return static_cast<GdkModifierType>(mods);
+}
+
+// The window whose menu bar holds the item.
+Window* window_of(App& app, GtkWidget* item) {
+  GtkWidget* top = gtk_widget_get_toplevel(item);
+  for (auto& window : app.windows) {
+    if (GTK_WIDGET(window->window) == top) return window.get();
+  }
+  return nullptr;
+}
+
+struct ItemAction {
+  App* app;
+  MenuItem item;
+};
+
+void show_about(Window& window) {
+  // The about box carries an empty description: no name, version, authors, comments or links.
+  GtkWidget* dialog = gtk_about_dialog_new();
+  gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), "");
+  gtk_window_set_transient_for(GTK_WINDOW(dialog), window.window);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
+
+void run_predefined(App& app, Window& window, PredefinedKind kind) {
+  auto edit = [&](const char* command) {
+    webkit_web_view_execute_editing_command(window.view, command);
+  };
+  switch (kind) {
+    case PredefinedKind::About: show_about(window); break;
+    case PredefinedKind::Quit: request_exit(app, 0); break;
+    case PredefinedKind::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
+    case PredefinedKind::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
+    case PredefinedKind::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
+    case PredefinedKind::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
+    case PredefinedKind::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
+    case PredefinedKind::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case PredefinedKind::Fullscreen: {
+      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window));
+      const bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+      if (full) {
+        gtk_window_unfullscreen(window.window);
+      } else {
+        gtk_window_fullscreen(window.window);
+      }
+      break;
+    }
+    case PredefinedKind::Minimize: gtk_window_iconify(window.window); break;
+    case PredefinedKind::Maximize: {
+      if (gtk_window_is_maximized(window.window)) {
+        gtk_window_unmaximize(window.window);
+      } else {
+        gtk_window_maximize(window.window);
+      }
+      break;
+    }
+    case PredefinedKind::CloseWindow: gtk_window_close(window.window); break;
+    // Hiding an application and its siblings has no meaning on this desktop: shown, inert.
+    case PredefinedKind::Hide:
+    case PredefinedKind::HideOthers:
+    case PredefinedKind::ShowAll:
+    case PredefinedKind::Separator: break;
+  }
+}
+
+void on_activate(GtkMenuItem* widget, gpointer data) {
+  auto* action = static_cast<ItemAction*>(data);
+  App& app = *action->app;
+  if (action->item.predefined) {
+    if (Window* window = window_of(app, GTK_WIDGET(widget))) {
+      run_predefined(app, *window, *action->item.predefined);
+    }
+    return;
+  }
+  auto handlers = app.menu_handlers;  // a handler may close windows or register more
+  const std::string id = action->item.id;
+  for (auto& handler : handlers) handler(app, id);
+}
+
+// Edit shortcuts are shown but left to the engine, which handles them in the focused field.
+std::optional<Accelerator> shown_only(PredefinedKind kind) {
+  auto ctrl = [](const char* key, bool shift = false) {
+    Accelerator a;
+    a.primary = true;
+    a.shift = shift;
+    a.key = key;
+    return std::optional<Accelerator>(a);
+  };
+  switch (kind) {
+    case PredefinedKind::Undo: return ctrl("Z");
+    case PredefinedKind::Redo: return ctrl("Z", true);
+    case PredefinedKind::Cut: return ctrl("X");
+    case PredefinedKind::Copy: return ctrl("C");
+    case PredefinedKind::Paste: return ctrl("V");
+    case PredefinedKind::SelectAll: return ctrl("A");
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Accelerator> bound(PredefinedKind kind) {
+  Accelerator a;
+  switch (kind) {
+    case PredefinedKind::Quit:
+      a.primary = true;
+      a.key = "Q";
+      return a;
+    case PredefinedKind::Fullscreen:
+      a.key = "F11";
+      return a;
+    default: return std::nullopt;
+  }
+}
+
+GtkWidget* make_item(App& app, Window& window, const MenuItem& item) {
+  if (item.predefined == PredefinedKind::Separator) return gtk_separator_menu_item_new();
+  const std::string label =
+      item.predefined && item.label.empty() ? default_label(*item.predefined) : item.label;
+  GtkWidget* widget = gtk_menu_item_new_with_mnemonic(mnemonic_label(label).c_str());
+  gtk_widget_set_sensitive(widget, item.enabled);
+  auto* action = new ItemAction{&app, item};
+  g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate), action,
+                        [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
+                        GConnectFlags(0));
+
+  std::optional<Accelerator> accelerator = item.accelerator;
+  if (!accelerator && item.predefined) accelerator = bound(*item.predefined);
+  GtkAccelLabel* accel_label = GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget)));
+  if (accelerator) {
+    if (auto key = keyval_of(accelerator->key)) {
+      // Window accelerators are matched before the focused web view sees the key, so the
+      // shortcuts work while the page has the focus.
+      gtk_widget_add_accelerator(widget, "activate", window.accelerators, *key,
+                                 modifiers_of(*accelerator), GTK_ACCEL_VISIBLE);
+    }
+  } else if (item.predefined) {
+    if (auto shown = shown_only(*item.predefined)) {
+      if (auto key = keyval_of(shown->key)) {
+        gtk_accel_label_set_accel(accel_label, *key, modifiers_of(*shown));
+      }
+    }
+  }
+  return widget;
+}
+
+GtkWidget* make_menu_bar(App& app, Window& window, const Menu& menu) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const Submenu& submenu : menu.submenus) {
+    GtkWidget* top = gtk_menu_item_new_with_mnemonic(mnemonic_label(submenu.label).c_str());
+    gtk_widget_set_sensitive(top, submenu.enabled);
+    GtkWidget* items = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(items), window.accelerators);
+    for (const MenuItem& item : submenu.items) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(items), make_item(app, window, item));
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), items);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  return bar;
+}
+
+}  // namespace
+
+void attach_menu_bar(App& app, Window& window) {
+  if (!app.menu || window.menu_bar) return;
+  if (!window.accelerators) {
+    window.accelerators = gtk_accel_group_new();
+    gtk_window_add_accel_group(window.window, window.accelerators);
+  }
+  window.menu_bar = make_menu_bar(app, window, *app.menu);
+  gtk_box_pack_start(window.layout, window.menu_bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(window.layout, window.menu_bar, 0);
+  gtk_widget_show_all(window.menu_bar);
+}
+
+}  // namespace gtk
+
+Status set_app_menu(App& app, const Menu& menu) {
+  for (const Submenu& submenu : menu.submenus) {
+    for (const MenuItem& item : submenu.items) {
+      if (!item.predefined && item.id.empty()) {
+        return fail("the menu item \"" + item.label + "\" has neither an id nor a kind");
+      }
+    }
+  }
+  app.menu = menu;
+  for (auto& window : app.windows) gtk::attach_menu_bar(app, *window);
+  return ok();
+}
+
+void on_menu_event(App& app, std::function<void(App&, const std::string& id)> handler) {
+  app.menu_handlers.push_back(std::move(handler));
+}
+
+}  // namespace pellora::platform

@@ -1,0 +1,29 @@
+// The URL opener: addresses go to the system's default handler through GIO, never through a
+// command line, and its page script turns new-window link clicks into open requests.
+#include <string>
+
+#include "platform/gtk/gtk_app.h"
+#include "platform/gtk/opener_script.h"
+
+namespace pellora::platform {
+
+Status open_url(App&, std::string_view address) {
+  if (address.empty()) return fail("no address to open");
+  const std::string uri(address);
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string text = error ? error->message : "the default handler could not be started";
+    if (error) g_error_free(error);
+    return fail(text);
+  }
+  return ok();
+}
+
+namespace gtk {
+
+std::string opener_page_script() {
+  return std::string(LINK_OPENER_JS) + "(" + bridge_invoke_expression() + ");";
+}
+
+}  // namespace gtk
+}  // namespace pellora::platform

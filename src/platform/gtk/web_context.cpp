@@ -1,0 +1,110 @@
+// The web contexts behind the windows and the local-content scheme.
+#include <string>
+
+#include "platform/gtk/gtk_app.h"
+#include "platform/local_content.h"
+
+namespace pellora::platform::gtk {
+namespace {
+
+std::string join(const char* base, const std::string& name) {
+  gchar* joined = g_build_filename(base, name.c_str(), nullptr);
+  std::string path(joined);
+  g_free(joined);
+  return path;
+}
+
+// Serves "pellora://localhost/<path>" from the local content table. Any other host is refused,
+// so every local page shares the one origin the bridge admits.
+void serve_local(WebKitURISchemeRequest* request, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  std::string path = parsed ? g_uri_get_path(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+  if (path.empty() || path == "/") path = "/index.html";
+
+  Result<std::string> body = fail("no local content");
+  const LocalAsset* asset = nullptr;
+  if (host == LOCAL_HOST && app.local_content) {
+    asset = find_local_asset(*app.local_content, path);
+    if (asset) body = read_local_asset(*app.local_content, path);
+  }
+  if (!asset || !body) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not local content", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* bytes_owner = new std::string(std::move(*body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      bytes_owner->data(), bytes_owner->size(),
+      [](gpointer owner) { delete static_cast<std::string*>(owner); }, bytes_owner);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
+                                   asset->mime_type.c_str());
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+WebKitWebContext* make_context(App& app, const std::string& data_dir, const std::string& cache_dir) {
+  // A persistent data folder: cookies and storage survive restarts, and the engine keeps console
+  // output (an ephemeral manager drops it on this engine version).
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  const std::string scheme(LOCAL_SCHEME);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_local, &app, nullptr);
+  // Local means a remote page can neither frame, fetch nor navigate to the shell's own pages.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  return context;
+}
+
+}  // namespace
+
+std::string local_address(std::string_view path) {
+  std::string address = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
+  if (path.empty() || path.front() != '/') address += '/';
+  return address + std::string(path);
+}
+
+Status init_web_context(App& app) {
+  app.data_dir = join(g_get_user_data_dir(), app.config.identifier);
+  app.cache_dir = join(g_get_user_cache_dir(), app.config.identifier);
+  app.context = make_context(app, app.data_dir, app.cache_dir);
+  if (!app.context) return fail("the web context could not be created");
+  return ok();
+}
+
+WebKitWebContext* context_for(App& app, const WindowEntry& entry) {
+  if (!entry.proxy_url && !entry.data_directory) return app.context;
+  // A window with its own proxy or data folder needs a context of its own: both belong to the
+  // website data manager, which a context fixes at creation.
+  const std::string data_dir = entry.data_directory ? *entry.data_directory : app.data_dir;
+  const std::string key = data_dir + "\n" + entry.proxy_url.value_or("");
+  auto found = app.proxied_contexts.find(key);
+  if (found != app.proxied_contexts.end()) return found->second;
+  std::string suffix;
+  if (entry.proxy_url) {
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, entry.proxy_url->c_str(), -1);
+    suffix = std::string("proxy-") + std::string(digest).substr(0, 16);
+    g_free(digest);
+  }
+  WebKitWebContext* context =
+      make_context(app, suffix.empty() ? data_dir : join(data_dir.c_str(), suffix),
+                   suffix.empty() ? app.cache_dir : join(app.cache_dir.c_str(), suffix));
+  if (entry.proxy_url) {
+    WebKitNetworkProxySettings* proxy =
+        webkit_network_proxy_settings_new(entry.proxy_url->c_str(), nullptr);
+    set_proxy(context, proxy);
+    webkit_network_proxy_settings_free(proxy);
+  }
+  app.proxied_contexts.emplace(key, context);
+  return context;
+}
+
+}  // namespace pellora::platform::gtk

@@ -1,0 +1,129 @@
+// The navigation, new-window and permission hooks of a web view, turned into decisions of the
+// window's handlers.
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform::gtk {
+namespace {
+
+App& app_of(Window& window) {
+  return *static_cast<App*>(g_object_get_data(G_OBJECT(window.window), "pellora-app"));
+}
+
+std::optional<url::Url> parse(const char* text) {
+  if (!text) return std::nullopt;
+  auto parsed = url::parse(text);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // New-window actions go on to the "create" signal, where the new-window hook decides;
+    // responses keep the engine's handling.
+    return FALSE;
+  }
+  if (!window->on_navigation) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  std::optional<url::Url> target = parse(webkit_uri_request_get_uri(request));
+  // An address the parser rejects cannot be judged, so it is not loaded.
+  if (target && window->on_navigation(*target)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  // Without a new-window handler the facility opens no window of its own.
+  if (!window->on_new_window) return nullptr;
+  App& app = app_of(*window);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  std::optional<url::Url> requested = parse(uri && *uri ? uri : "about:blank");
+  if (!requested) return nullptr;
+
+  WindowFeatures features;
+  features.opener_label = window->label;
+  features.opener = std::shared_ptr<void>(g_object_ref(view), [](void* p) { g_object_unref(p); });
+  // The handler may close this window while it answers; keep what we need by value.
+  NewWindowHandler handler = window->on_new_window;
+  NewWindowAnswer answer = handler(*requested, features);
+  if (!answer.created_label) return nullptr;
+  Window* created = find_window(app, *answer.created_label);
+  if (!created) return nullptr;
+  return GTK_WIDGET(created->view);
+}
+
+// The page has set up the window it asked for: place it where the page asked, keep the size the
+// shell chose, and show it.
+void on_ready_to_show(WebKitWebView* view, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (window->place_at_requested_position) {
+    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+    GdkRectangle geometry{};
+    webkit_window_properties_get_geometry(properties, &geometry);
+    if (geometry.x != 0 || geometry.y != 0) gtk_window_move(window->window, geometry.x, geometry.y);
+  }
+  gtk_widget_show(GTK_WIDGET(window->window));
+  gtk_window_present(window->window);
+}
+
+// window.close() that the engine permits is an ordinary close of the window.
+void on_close(WebKitWebView*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  gtk_window_close(window->window);
+}
+
+PermissionKind kind_of(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    // A request for both devices is answered as the camera request it includes.
+    if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::Camera;
+    if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::Microphone;
+    return PermissionKind::Other;
+  }
+  if (is_clipboard_permission_request(request)) return PermissionKind::ClipboardRead;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
+  return PermissionKind::Other;
+}
+
+gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->on_permission) return FALSE;
+  const PermissionAnswer answer = window->on_permission(parse(webkit_web_view_get_uri(view)),
+                                                        kind_of(request));
+  switch (answer) {
+    case PermissionAnswer::Allow:
+      webkit_permission_request_allow(request);
+      return TRUE;
+    case PermissionAnswer::Deny:
+      webkit_permission_request_deny(request);
+      return TRUE;
+    case PermissionAnswer::Default:
+      return FALSE;  // the engine's own handling
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void connect_hooks(App&, Window& window) {
+  g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
+  g_signal_connect(window.view, "create", G_CALLBACK(on_create), &window);
+  g_signal_connect(window.view, "ready-to-show", G_CALLBACK(on_ready_to_show), &window);
+  g_signal_connect(window.view, "close", G_CALLBACK(on_close), &window);
+  g_signal_connect(window.view, "permission-request", G_CALLBACK(on_permission), &window);
+}
+
+}  // namespace pellora::platform::gtk

@@ -1,0 +1,244 @@
+// Windows and their web views, made from a WindowBuilder.
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform {
+namespace gtk {
+namespace {
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& builder) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto add = [&](const std::string& source, WebKitUserContentInjectedFrames frames) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  // The opener's link handling belongs to every page of every window; whether a page may use it
+  // is for the permission table to say.
+  if (app.registered.opener) add(opener_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  for (const std::string& source : builder.main_frame_scripts) {
+    add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  }
+  return manager;
+}
+
+WebKitSettings* settings_for(const WindowEntry& entry) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, entry.devtools.value_or(false));
+  webkit_settings_set_enable_javascript(settings, !entry.javascript_disabled);
+  if (entry.user_agent) webkit_settings_set_user_agent(settings, entry.user_agent->c_str());
+  return settings;
+}
+
+WebKitWebView* make_web_view(App& app, const WindowBuilder& builder) {
+  WebKitUserContentManager* manager = content_manager_for(app, builder);
+  WebKitSettings* settings = settings_for(builder.entry);
+  GObject* made = nullptr;
+  WebKitWebView* related = nullptr;
+  if (builder.features && builder.features->opener) {
+    related = WEBKIT_WEB_VIEW(builder.features->opener.get());
+  }
+  if (related) {
+    // A related view shares its opener's web process and session, which keeps window.opener;
+    // scripts and settings stay the new window's own.
+    made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                 "user-content-manager", manager, "settings", settings, nullptr));
+  } else {
+    made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                 context_for(app, builder.entry), "user-content-manager", manager,
+                                 "settings", settings, "is-ephemeral", builder.entry.incognito,
+                                 nullptr));
+  }
+  g_object_unref(manager);
+  g_object_unref(settings);
+  return WEBKIT_WEB_VIEW(made);
+}
+
+void apply_frame(App& app, GtkWindow* window, const WindowEntry& entry) {
+  const std::string title =
+      entry.title ? *entry.title : app.config.display_name.value_or(app.config.identifier);
+  gtk_window_set_title(window, title.c_str());
+  gtk_window_set_default_size(window, pixels(entry.width), pixels(entry.height));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (entry.min_width || entry.min_height) {
+    hints.min_width = entry.min_width ? pixels(*entry.min_width) : 0;
+    hints.min_height = entry.min_height ? pixels(*entry.min_height) : 0;
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (entry.max_width || entry.max_height) {
+    hints.max_width = entry.max_width ? pixels(*entry.max_width) : G_MAXINT;
+    hints.max_height = entry.max_height ? pixels(*entry.max_height) : G_MAXINT;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  gtk_window_set_resizable(window, entry.resizable);
+  gtk_window_set_decorated(window, entry.decorations);
+  gtk_window_set_deletable(window, entry.closable);
+  gtk_window_set_keep_above(window, entry.always_on_top);
+  gtk_window_set_keep_below(window, entry.always_on_bottom);
+  if (entry.visible_on_all_workspaces) gtk_window_stick(window);
+  gtk_window_set_skip_taskbar_hint(window, entry.skip_taskbar);
+  gtk_window_set_accept_focus(window, entry.focusable);
+  gtk_window_set_focus_on_map(window, entry.focus && entry.focusable);
+  if (entry.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(window->window), "pellora-app"));
+  const std::string label = window->label;
+  if (app.registered.window_event_handler) {
+    app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::CloseRequested});
+  }
+  return FALSE;  // the shell never cancels a close
+}
+
+void on_destroy(GtkWidget* widget, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(widget), "pellora-app"));
+  const std::string label = window->label;
+  for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
+    if (it->get() == window) {
+      app.windows.erase(it);
+      break;
+    }
+  }
+  if (app.registered.window_event_handler) {
+    app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::Destroyed});
+  }
+  if (app.windows.empty() && !app.exiting) request_exit(app, 0);
+}
+
+// The engine has no keyboard zoom of its own; a window that asks for the shortcuts gets them here.
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->zoom_hotkeys || !(event->state & GDK_CONTROL_MASK)) return FALSE;
+  const double level = webkit_web_view_get_zoom_level(window->view);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      webkit_web_view_set_zoom_level(window->view, std::min(level + 0.1, 5.0));
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      webkit_web_view_set_zoom_level(window->view, std::max(level - 0.1, 0.25));
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(window->view, 1.0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+}  // namespace gtk
+
+Status build_window(App& app, WindowBuilder builder) {
+  const WindowEntry& entry = builder.entry;
+  if (entry.label.empty()) return fail("a window needs a label");
+  if (gtk::find_window(app, entry.label)) {
+    return fail("a window with the label \"" + entry.label + "\" already exists");
+  }
+  auto record = std::make_unique<gtk::Window>();
+  gtk::Window& window = *record;
+  window.label = entry.label;
+  window.on_navigation = std::move(builder.on_navigation);
+  window.on_new_window = std::move(builder.on_new_window);
+  window.on_permission = std::move(builder.on_permission);
+  window.zoom_hotkeys = entry.zoom_hotkeys_enabled;
+  window.explicit_position = builder.position;
+  if (!window.explicit_position && entry.x && entry.y) window.explicit_position = Point{*entry.x, *entry.y};
+  const bool for_request = builder.features && builder.features->opener;
+  if (builder.features && !window.explicit_position) {
+    if (builder.features->position) {
+      window.explicit_position = builder.features->position;
+    } else {
+      window.place_at_requested_position = for_request;
+    }
+  }
+
+  window.view = gtk::make_web_view(app, builder);
+  if (!window.view) return fail("the web view could not be created");
+  if (entry.background_color) {
+    const Color& c = *entry.background_color;
+    GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+    webkit_web_view_set_background_color(window.view, &rgba);
+  }
+
+  window.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_set_data(G_OBJECT(window.window), "pellora-app", &app);
+  gtk::apply_frame(app, window.window, entry);
+  window.layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.layout));
+  gtk_box_pack_end(window.layout, GTK_WIDGET(window.view), TRUE, TRUE, 0);
+  if (window.explicit_position) {
+    gtk_window_move(window.window, gtk::pixels(window.explicit_position->x),
+                    gtk::pixels(window.explicit_position->y));
+  }
+
+  g_signal_connect(window.window, "delete-event", G_CALLBACK(gtk::on_delete), &window);
+  g_signal_connect(window.window, "destroy", G_CALLBACK(gtk::on_destroy), &window);
+  g_signal_connect(window.window, "key-press-event", G_CALLBACK(gtk::on_key), &window);
+  gtk::connect_hooks(app, window);
+  gtk::attach_menu_bar(app, window);
+
+  app.windows.push_back(std::move(record));
+  if (entry.maximized) gtk_window_maximize(window.window);
+  if (entry.fullscreen) gtk_window_fullscreen(window.window);
+  const bool shown = gtk::restore_and_watch(app, window, entry.visible);
+
+  if (!for_request) {
+    std::string address;
+    if (entry.url.kind == WindowUrl::Kind::External && entry.url.external) {
+      address = entry.url.external->href();
+    } else {
+      address = gtk::local_address(entry.url.local_path);
+    }
+    webkit_web_view_load_uri(window.view, address.c_str());
+  }
+  // A window made for a page's request is shown when the engine says the page is ready for it,
+  // once the position the page asked for is known.
+  gtk_widget_show_all(GTK_WIDGET(window.layout));
+  if (shown && !for_request) {
+    gtk_widget_show(GTK_WIDGET(window.window));
+    if (entry.focus && entry.focusable) gtk_window_present(window.window);
+  }
+  return ok();
+}
+
+bool window_exists(App& app, std::string_view label) { return gtk::find_window(app, label); }
+
+Status navigate(App& app, std::string_view label, const url::Url& target) {
+  gtk::Window* window = gtk::find_window(app, label);
+  if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
+  webkit_web_view_load_uri(window->view, target.href().c_str());
+  return ok();
+}
+
+Status eval_script(App& app, std::string_view label, std::string_view script) {
+  gtk::Window* window = gtk::find_window(app, label);
+  if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
+  webkit_web_view_evaluate_javascript(window->view, script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return ok();
+}
+
+Status request_close(App& app, std::string_view label) {
+  gtk::Window* window = gtk::find_window(app, label);
+  if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
+  gtk_window_close(window->window);
+  return ok();
+}
+
+}  // namespace pellora::platform

@@ -1,0 +1,84 @@
+#include "shell/run.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "shell/context.h"
+#include "shell/setup.h"
+#include "shell/signin_popup.h"
+
+namespace pellora::shell {
+
+bool has_updater_section(const platform::ShellConfig& config) {
+  return platform::find_plugin_section(config, "updater") != nullptr;
+}
+
+bool tracked_by_window_state(std::string_view label) {
+  return !label.starts_with(SIGNIN_LABEL_PREFIX);
+}
+
+int run_application(const AppContext& context, UpdateHooks hooks) {
+  auto builder = platform::make_builder();
+  const bool has_updater = has_updater_section(context.config);
+
+  if (has_updater) {
+    platform::register_updater(*builder, *platform::find_plugin_section(context.config, "updater"));
+  }
+  // The shell's one command; every other name is declined and the facility rejects the call.
+  platform::register_command_handler(
+      *builder,
+      [status = hooks.status_command](platform::App& app, std::string_view name,
+                                      const nlohmann::json&) -> std::optional<Result<nlohmann::json>> {
+        if (name != "qel_update_status" || !status) return std::nullopt;
+        return status(app);
+      });
+  platform::register_http(*builder);
+  platform::register_opener(*builder);
+  platform::register_window_state(*builder, {".window-state.json", tracked_by_window_state});
+  platform::register_setup(*builder, [has_updater, name = context.package.name,
+                                      hooks](platform::App& app) {
+    return run_setup(app, has_updater, name, hooks);
+  });
+  // The main window's close request is one of the three moments the window state is written;
+  // a failed save never holds up the close.
+  platform::register_window_event_handler(
+      *builder, [](platform::App& app, const platform::WindowEvent& event) {
+        if (event.kind == platform::WindowEventKind::CloseRequested && event.label == "main") {
+          (void)platform::save_window_state(app);
+        }
+      });
+
+  platform::BuildInputs inputs;
+  inputs.config = &context.config;
+  inputs.permissions = &context.permissions;
+  inputs.local_content = &context.local_content;
+  inputs.default_icon = context.default_window_icon ? &*context.default_window_icon : nullptr;
+  inputs.version = context.package.version.text;
+  Result<platform::App*> app = platform::build(std::move(builder), std::move(inputs));
+  if (!app) {
+    std::fprintf(stderr, "error while building the desktop shell: %s\n", app.error().c_str());
+    return 1;
+  }
+
+  return platform::run_event_loop(
+      **app, [install = hooks.install_on_exit](platform::App& running, platform::RunEventKind kind) {
+        switch (kind) {
+          case platform::RunEventKind::ExitRequested:
+            (void)platform::save_window_state(running);  // the exit is never vetoed
+            break;
+          case platform::RunEventKind::Exit:
+            if (install) install(running);
+            break;
+          default:
+            break;
+        }
+      });
+}
+
+int run() {
+  // The context lives as long as the process: the application keeps pointers into it.
+  static const AppContext context = create_context_on_thread();
+  return run_application(context, real_update_hooks());
+}
+
+}  // namespace pellora::shell

@@ -1,0 +1,102 @@
+#include "shell/setup.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "qel_update/install_on_exit.h"
+#include "qel_update/status_command.h"
+#include "qel_update/update_task.h"
+#include "shell/first_run.h"
+#include "shell/hosts.h"
+#include "shell/link_routing.h"
+#include "shell/main_window_policy.h"
+#include "shell/menu_model.h"
+#include "shell/signin_popup.h"
+
+namespace pellora::shell {
+namespace {
+
+// Present when its metadata can be read; any error counts as missing.
+bool file_present(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status);
+}
+
+}  // namespace
+
+UpdateHooks real_update_hooks() {
+  UpdateHooks hooks;
+  hooks.start_update_task = [](platform::App& app) { qel_update::start_update_task(app); };
+  hooks.install_on_exit = [](platform::App& app) { qel_update::install_on_exit(app); };
+  hooks.status_command = [](platform::App& app) -> Result<nlohmann::json> {
+    return nlohmann::json::parse(qel_update::to_json_text(qel_update::qel_update_status(app)));
+  };
+  return hooks;
+}
+
+std::string missing_main_message(const platform::ShellConfig& config) {
+  return config.source_file + " declares no window labelled \"main\"";
+}
+
+Status run_setup(platform::App& app, bool has_updater, const std::string& product_name,
+                 const UpdateHooks& hooks) {
+  const platform::ShellConfig& config = platform::config(app);
+
+  // 1. The application submenu is labelled with the product name.
+  const std::string menu_label = product_name;
+
+  // 2. The first entry labelled exactly "main"; the sequence changes only its own copy.
+  const platform::WindowEntry* configured = platform::find_window_entry(config, "main");
+  if (!configured) return fail(missing_main_message(config));
+  platform::WindowEntry entry = *configured;
+
+  // 3. Once a window-state file exists, the saved state decides whether the window is maximized.
+  if (entry.maximized) {
+    if (std::optional<std::string> dir = platform::app_config_dir(app)) {
+      if (file_present(std::filesystem::path(*dir) / WINDOW_STATE_FILE)) entry.maximized = false;
+    }
+  }
+
+  // 4. From the configured start address, before the first-run page may replace it.
+  const std::optional<url::Url> app_url = app_url_from(entry);
+
+  // 5.
+  if (app_url) run_first_run_step(app, entry, *app_url);
+
+  // 6.
+  platform::WindowBuilder builder;
+  builder.entry = std::move(entry);
+
+  // 7.
+  builder.on_navigation = make_main_navigation_handler(app, app_url);
+
+  // 8. Without the remote application, pop-ups, page links and permissions keep the facility's
+  // default treatment.
+  if (app_url) {
+    builder.on_new_window = make_main_new_window_handler(app, app_url);
+    builder.main_frame_scripts.push_back(link_routing_script(*app_url));
+    builder.on_permission = make_main_permission_handler(app_url);
+  }
+
+  // 9.
+  if (Status built = platform::build_window(app, std::move(builder)); !built) return built;
+
+  // 10.
+  if (Status menu = platform::set_app_menu(app, app_menu(menu_label, app_url.has_value())); !menu) {
+    return menu;
+  }
+
+  // 11.
+  if (app_url) platform::on_menu_event(app, make_menu_handler(*app_url));
+
+  // 12. Only once the main window and the menu exist.
+  if (has_updater && hooks.start_update_task) hooks.start_update_task(app);
+
+  // 13.
+  return ok();
+}
+
+}  // namespace pellora::shell

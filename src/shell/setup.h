@@ -1,0 +1,31 @@
+#pragma once
+// The setup sequence: runs once when the event loop is ready and brings the main window into
+// being with the web-content policy, the application menu and the update task attached.
+#include <functional>
+#include <string>
+
+#include "base/result.h"
+#include "platform/app.h"
+#include "platform/config.h"
+
+namespace pellora::shell {
+
+// The self-update's attachment points. The program uses the real ones (real_update_hooks); tests of
+// the assembly substitute recorders so no update thread or installer ever starts.
+struct UpdateHooks {
+  std::function<void(platform::App&)> start_update_task;
+  std::function<void(platform::App&)> install_on_exit;
+  std::function<Result<nlohmann::json>(platform::App&)> status_command;  // qel_update_status
+};
+UpdateHooks real_update_hooks();
+
+// "<source file> declares no window labelled "main"".
+std::string missing_main_message(const platform::ShellConfig& config);
+
+// The thirteen steps: menu label, the "main" entry, the maximized adjustment, `app_url`, first
+// run, the window builder and its handlers, the window, the menu and its handler, the update task.
+// Fails when there is no "main" entry, or when the window or the menu cannot be built.
+Status run_setup(platform::App& app, bool has_updater, const std::string& product_name,
+                 const UpdateHooks& hooks);
+
+}  // namespace pellora::shell
