@@ -36,6 +36,12 @@ class UrlPattern {
   bool test(const Url& url) const;
   bool test(std::string_view input, std::optional<std::string_view> base = std::nullopt) const;
   std::optional<UrlPatternResult> exec(const Url& url) const;
+  // An input that does not parse (or whose base does not) matches nothing.
+  std::optional<UrlPatternResult> exec(std::string_view input,
+                                       std::optional<std::string_view> base = std::nullopt) const;
+  // Component inputs, canonicalised as URL parts; absent components are "".
+  bool test(const UrlPatternInit& input) const;
+  std::optional<UrlPatternResult> exec(const UrlPatternInit& input) const;
 
   // The normalised pattern strings of each component.
   std::string protocol() const, username() const, password() const, hostname() const, port() const,
