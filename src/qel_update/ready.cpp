@@ -4,7 +4,7 @@ namespace pellora::qel_update {
 
 nlohmann::ordered_json to_json(const UpdateStatus& status) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["state"] = status.version ? "ready" : "none";
+  j["state"] = status.state;
   j["version"] = status.version ? nlohmann::ordered_json(*status.version) : nullptr;
   return j;
 }

@@ -26,8 +26,13 @@ struct Ready {
   std::optional<PendingUpdate> pending;  // guarded by mutex
 };
 
+// What local content learns: "ready" with the waiting version, or "none" with no version.
 struct UpdateStatus {
-  std::optional<std::string> version;  // set: an update waits ("ready"); unset: "none"
+  std::string state = "none";
+  std::optional<std::string> version;
+
+  static UpdateStatus none() { return {}; }
+  static UpdateStatus ready(std::string version) { return {"ready", std::move(version)}; }
 };
 
 // {"state":"ready","version":"V"} or {"state":"none","version":null}, members in this order.

@@ -54,7 +54,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     // announced size is only a hint: it is honoured when it fits in memory's address range.
     curl_off_t length = -1;
     if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0 && static_cast<unsigned long long>(length) <= (1ULL << 34)) {
+        length > 0 && static_cast<unsigned long long>(length) <= (1ULL << 32)) {
       try {
         body.reserve(static_cast<std::size_t>(length));
       } catch (const std::bad_alloc&) {

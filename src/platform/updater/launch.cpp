@@ -75,6 +75,8 @@ Status launch_detached(std::span<const std::uint8_t> program,
       ::_exit(0);
     }
     ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+    // The installer gets the standard streams only, not the shell's windows, sockets or files.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     ::execv(argv[0], argv.data());
     int e = errno;
     (void)!::write(report[1], &e, sizeof e);

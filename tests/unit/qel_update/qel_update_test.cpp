@@ -265,6 +265,19 @@ TEST_F(QelUpdate, StartRegistersReadyOnceAndRunsTheFirstPassAtOnceOnItsOwnThread
   EXPECT_EQ(platform::state(app).try_get<Ready>(), first);  // the first registration stays
 }
 
+TEST_F(QelUpdate, TheCommandAnswersOnlyItsExactName) {
+  auto answer = handle_command(*app_, "qel_update_status", json{{"ignored", true}});
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->ok());
+  EXPECT_EQ(answer->value().dump(), NONE);
+  serve(release("2.0.0", "2.0.0"), nullptr, "2.0.0");
+  ASSERT_TRUE(pass().ok());
+  answer = handle_command(*app_, "qel_update_status", json());
+  EXPECT_EQ(answer->value().dump(), R"({"state":"ready","version":"2.0.0"})");
+  for (const char* other : {"QEL_UPDATE_STATUS", "qel_update_status ", "qel_update_statu", ""})
+    EXPECT_FALSE(handle_command(*app_, other, json()).has_value()) << other;
+}
+
 TEST(QelUpdateStatus, WithoutReadyTheAnswerIsNoneAndTheExitDoesNothing) {
   auto& app = memory::make_app(platform::ShellConfig{});
   EXPECT_EQ(to_json_text(qel_update_status(app)), NONE);
