@@ -1,0 +1,54 @@
+#pragma once
+// The platform-neutral half of the script bridge: one call in, one answer out. The backend learns
+// the caller from the engine, builds a Call and hands it here; admission by the permission table
+// decides, then the call goes to its facility or to the shell's own command handler.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "platform/acl/admission.h"
+#include "platform/app.h"
+
+namespace pellora::platform::bridge {
+
+struct Call {
+  std::string command;  // the command identifier, exactly as the page sent it
+  nlohmann::json args;  // an object (null when the page sent none)
+  acl::CallSite caller;
+};
+
+// Answers one call, exactly once, on the event-loop thread. A JSON binary value is sent to the
+// page as raw bytes.
+using Reply = std::function<void(Result<nlohmann::json>)>;
+
+// What a facility receives for an admitted call.
+struct FacilityCall {
+  std::string identifier;  // "plugin:http|fetch"
+  std::string command;     // "fetch"
+  nlohmann::json args;
+  acl::ResolvedScope scope;
+  acl::CallSite caller;
+};
+
+using FacilityHandler = std::function<void(App& app, FacilityCall call, Reply reply)>;
+
+struct Dispatcher {
+  const acl::PermissionTable* table = nullptr;
+  CommandHandler own_commands;  // the shell's handler; unset when none was registered
+  std::map<std::string, FacilityHandler, std::less<>> facilities;  // by facility name
+};
+
+void dispatch(App& app, const Dispatcher& dispatcher, Call call, Reply reply);
+
+// Error texts shared by the facilities.
+std::string not_found(std::string_view identifier);
+std::string not_supported(std::string_view identifier);
+
+// Reads a named member of a call's arguments.
+Result<std::string> string_arg(const nlohmann::json& args, std::string_view name);
+
+}  // namespace pellora::platform::bridge

@@ -1,0 +1,213 @@
+#include "platform/http/facility.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <thread>
+
+#include "platform/acl/scope.h"
+
+namespace pellora::platform::http {
+
+// Touched on the event-loop thread only; workers get copies and a shared cancellation flag.
+struct FacilityState {
+  struct Pending {
+    std::string owner;  // web view label
+    Request request;
+    acl::ResolvedScope scope;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    bool sent = false;
+  };
+  struct Body {
+    std::string owner;
+    std::string bytes;
+  };
+  ClientOptions options;
+  std::uint64_t next_id = 1;
+  std::map<std::uint64_t, Pending> requests;
+  std::map<std::uint64_t, Body> bodies;
+};
+
+namespace {
+
+std::string invalid_rid(std::uint64_t rid) {
+  return "resource id " + std::to_string(rid) + " is invalid";
+}
+
+Result<std::uint64_t> rid_arg(const nlohmann::json& args) {
+  auto it = args.is_object() ? args.find("rid") : args.end();
+  if (it == args.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) {
+    return fail("argument rid must be an id");
+  }
+  return it->get<std::uint64_t>();
+}
+
+// A body given as text, as a list of byte values, or as raw bytes.
+Result<std::optional<std::string>> body_arg(const nlohmann::json& config) {
+  auto it = config.find("data");
+  if (it == config.end() || it->is_null()) return std::optional<std::string>();
+  if (it->is_string()) return std::optional<std::string>(it->get<std::string>());
+  if (it->is_binary()) {
+    const auto& bin = it->get_binary();
+    return std::optional<std::string>(std::string(bin.begin(), bin.end()));
+  }
+  if (it->is_array()) {
+    std::string bytes;
+    for (const auto& v : *it) {
+      if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 255) {
+        return fail("request data must be bytes");
+      }
+      bytes.push_back(static_cast<char>(v.get<std::uint8_t>()));
+    }
+    return std::optional<std::string>(std::move(bytes));
+  }
+  return fail("request data must be text or bytes");
+}
+
+bool token(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c <= 32 || c >= 127 || std::string_view("()<>@,;:\\\"/[]?={}").find(c) !=
+                                   std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Result<Request> request_from(const nlohmann::json& args, const acl::ResolvedScope& scope) {
+  auto cfg_it = args.is_object() ? args.find("clientConfig") : args.end();
+  if (cfg_it == args.end() || !cfg_it->is_object()) return fail("missing argument clientConfig");
+  const auto& cfg = *cfg_it;
+  auto url_text = bridge::string_arg(cfg, "url");
+  if (!url_text) return fail(url_text.error());
+  auto parsed = url::parse(*url_text);
+  if (!parsed) return fail(SCOPE_REFUSAL + *url_text);
+  if (!acl::scope_admits(scope, *parsed)) return fail(SCOPE_REFUSAL + parsed->href());
+  if (parsed->scheme() != "https" && parsed->scheme() != "http") {
+    return fail("scheme " + parsed->scheme() + " not supported");
+  }
+  Request request;
+  request.url = std::move(*parsed);
+  if (auto m = cfg.find("method"); m != cfg.end() && m->is_string()) {
+    request.method = m->get<std::string>();
+    if (!token(request.method)) return fail("invalid HTTP method");
+    // As fetch() does, only the well-known methods are normalised to upper case.
+    std::string upper = request.method;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* known : {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT", "PATCH"}) {
+      if (upper == known) request.method = upper;
+    }
+  }
+  if (auto h = cfg.find("headers"); h != cfg.end() && h->is_array()) {
+    for (const auto& pair : *h) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+        return fail("headers must be pairs of name and value");
+      }
+      std::string name = pair[0], value = pair[1];
+      if (!token(name) || value.find_first_of("\r\n") != std::string::npos) {
+        return fail("invalid header " + name);
+      }
+      request.headers.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  auto body = body_arg(cfg);
+  if (!body) return fail(body.error());
+  request.body = std::move(*body);
+  if (auto t = cfg.find("connectTimeout"); t != cfg.end() && t->is_number_unsigned()) {
+    request.connect_timeout_ms = t->get<long>();
+  }
+  if (auto r = cfg.find("maxRedirections"); r != cfg.end() && r->is_number_unsigned()) {
+    request.max_redirections = r->get<unsigned>();
+  }
+  return request;
+}
+
+nlohmann::json headers_json(const Headers& headers) {
+  auto out = nlohmann::json::array();
+  for (const auto& [name, value] : headers) out.push_back({name, value});
+  return out;
+}
+
+}  // namespace
+
+bridge::FacilityHandler http_facility(ClientOptions options) {
+  auto state = std::make_shared<FacilityState>();
+  state->options = std::move(options);
+  return [state](App& app, bridge::FacilityCall call, bridge::Reply reply) {
+    const std::string& owner = call.caller.webview;
+    if (call.command == "fetch") {
+      auto request = request_from(call.args, call.scope);
+      if (!request) return reply(fail(request.error()));
+      std::uint64_t rid = state->next_id++;
+      state->requests[rid] = FacilityState::Pending{owner, std::move(*request),
+                                                   std::move(call.scope)};
+      return reply(nlohmann::json(rid));
+    }
+    auto rid = rid_arg(call.args);
+    if (!rid) return reply(fail(rid.error()));
+    if (call.command == "fetch_send") {
+      auto it = state->requests.find(*rid);
+      if (it == state->requests.end() || it->second.owner != owner || it->second.sent) {
+        return reply(fail(invalid_rid(*rid)));
+      }
+      it->second.sent = true;
+      Request request = it->second.request;
+      acl::ResolvedScope scope = it->second.scope;
+      auto cancelled = it->second.cancelled;
+      ClientOptions opts = state->options;
+      std::uint64_t id = *rid;
+      std::thread([&app, state, request = std::move(request), scope = std::move(scope),
+                   cancelled, opts, id, owner, reply = std::move(reply)]() mutable {
+        auto check = [&scope](const url::Url& u) { return acl::scope_admits(scope, u); };
+        auto result = perform(std::move(request), check, *cancelled, opts);
+        auto shared = std::make_shared<Result<Response>>(std::move(result));
+        post_task(app, [state, shared, id, owner, reply = std::move(reply)](App&) {
+          state->requests.erase(id);
+          if (!shared->ok()) return reply(fail(shared->error()));
+          Response& response = shared->value();
+          std::uint64_t body_id = state->next_id++;
+          state->bodies[body_id] = FacilityState::Body{owner, std::move(response.body)};
+          reply(nlohmann::json{{"status", response.status},
+                               {"statusText", response.status_text},
+                               {"url", response.url},
+                               {"headers", headers_json(response.headers)},
+                               {"rid", body_id}});
+        });
+      }).detach();
+      return;
+    }
+    if (call.command == "fetch_cancel") {
+      auto it = state->requests.find(*rid);
+      if (it == state->requests.end() || it->second.owner != owner) {
+        return reply(fail(invalid_rid(*rid)));
+      }
+      it->second.cancelled->store(true);
+      // A request that was never sent is simply dropped; a running one answers its own
+      // fetch_send with "Request cancelled" and is dropped then.
+      if (!it->second.sent) state->requests.erase(it);
+      return reply(nlohmann::json());
+    }
+    if (call.command == "fetch_read_body") {
+      auto it = state->bodies.find(*rid);
+      if (it == state->bodies.end() || it->second.owner != owner) {
+        return reply(fail(invalid_rid(*rid)));
+      }
+      std::string bytes = std::move(it->second.bytes);
+      state->bodies.erase(it);
+      return reply(nlohmann::json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    }
+    if (call.command == "fetch_cancel_body") {
+      auto it = state->bodies.find(*rid);
+      if (it == state->bodies.end() || it->second.owner != owner) {
+        return reply(fail(invalid_rid(*rid)));
+      }
+      state->bodies.erase(it);
+      return reply(nlohmann::json());
+    }
+    reply(fail(bridge::not_found(call.identifier)));
+  };
+}
+
+}  // namespace pellora::platform::http
