@@ -507,7 +507,7 @@ class Program:
 
     def windows(self, title=None):
         """Mapped top-level windows of this process, optionally with an exact title."""
-        args = ["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)]
+        args = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid)]
         if title is not None:
             args += ["--name", "^%s$" % re.escape(title)]
         result = subprocess.run(args, env=self.world.x_env(), stdout=subprocess.PIPE,
@@ -565,6 +565,9 @@ class World:
     def setup(self):
         os.makedirs(self.out, exist_ok=True)
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        # GLib's resolver asks getaddrinfo with AI_ADDRCONFIG, which finds no IPv4 address at all
+        # while 127.0.0.1 is the only one; a documentation address beside it makes IPv4 count.
+        subprocess.run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"], check=True)
         hosts = os.path.join(self.run, "hosts")
         with open(hosts, "w") as f:
             f.write("127.0.0.1 localhost\n::1 localhost\n")
