@@ -97,6 +97,7 @@ TEST_F(Minisign, RefusesAnAlteredTrustedComment) {
 }
 
 TEST_F(Minisign, MalformedTextsFailWithAClearMessage) {
+  key_->sign(dir_->file("installer"));
   auto good_sig = read_file(dir_->file("installer.minisig"));
   auto good_pub = read_file(key_->public_file);
   struct Case {
