@@ -32,7 +32,8 @@ UpdateHooks real_update_hooks() {
   hooks.start_update_task = [](platform::App& app) { qel_update::start_update_task(app); };
   hooks.install_on_exit = [](platform::App& app) { qel_update::install_on_exit(app); };
   hooks.status_command = [](platform::App& app) -> Result<nlohmann::json> {
-    return nlohmann::json::parse(qel_update::to_json_text(qel_update::qel_update_status(app)));
+    auto answer = qel_update::handle_command(app, qel_update::STATUS_COMMAND, nlohmann::json());
+    return answer ? std::move(*answer) : Result<nlohmann::json>(fail("no update status"));
   };
   return hooks;
 }

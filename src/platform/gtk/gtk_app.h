@@ -91,8 +91,18 @@ void attach_menu_bar(App& app, Window& window);
 
 // opener.cpp
 std::string opener_page_script();
-// The script bridge's page-side call function, as a script expression that evaluates to
-// invoke(command, args) -> Promise, or "null" when there is none (gtk/events.cpp, gtk/bridge*).
+
+// ---- script bridge: implemented by gtk/bridge*.cpp and gtk/events.cpp. The backend calls these;
+// the bridge keeps its own state.
+// Called once for every web context as it is made (the shared one and any per-proxy one), before
+// any web view uses it: register the bridge's scheme and whatever else the engine needs.
+void install_bridge(App& app, WebKitWebContext* context);
+// The bridge's page-side script, injected into every frame at document start ahead of every other
+// script; empty for none.
+std::string bridge_page_script();
+// The page-side call function, as a script expression that evaluates to
+// invoke(command, args) -> Promise, or "null" when there is none. Page scripts of the facilities
+// (the URL opener's) are called with it.
 std::string bridge_invoke_expression();
 
 // window_state_facility.cpp

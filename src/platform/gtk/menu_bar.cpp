@@ -218,6 +218,7 @@ void attach_menu_bar(App& app, Window& window) {
   if (!window.accelerators) {
     window.accelerators = gtk_accel_group_new();
     gtk_window_add_accel_group(window.window, window.accelerators);
+    g_object_unref(window.accelerators);  // the window holds it from here on
   }
   window.menu_bar = make_menu_bar(app, window, *app.menu);
   gtk_box_pack_start(window.layout, window.menu_bar, FALSE, FALSE, 0);

@@ -21,6 +21,8 @@ Status open_url(App&, std::string_view address) {
 
 namespace gtk {
 
+// The opener's script is called with the bridge's entry point; the bridge's page script is
+// injected ahead of it.
 std::string opener_page_script() {
   return std::string(LINK_OPENER_JS) + "(" + bridge_invoke_expression() + ");";
 }

@@ -61,6 +61,7 @@ WebKitWebContext* make_context(App& app, const std::string& data_dir, const std:
   // Local means a remote page can neither frame, fetch nor navigate to the shell's own pages.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  install_bridge(app, context);
   return context;
 }
 

@@ -19,6 +19,8 @@ WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& bui
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   };
+  // The bridge's entry point comes first, so every later script finds it.
+  add(bridge_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   // The opener's link handling belongs to every page of every window; whether a page may use it
   // is for the permission table to say.
   if (app.registered.opener) add(opener_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
@@ -104,6 +106,10 @@ void on_destroy(GtkWidget* widget, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(widget), "pellora-app"));
   const std::string label = window->label;
+  // The web view outlives this handler for a moment while the window takes it down; nothing it
+  // signals from now on may reach the record freed below.
+  g_signal_handlers_disconnect_by_data(window->view, window);
+  g_signal_handlers_disconnect_by_data(window->window, window);
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->get() == window) {
       app.windows.erase(it);
