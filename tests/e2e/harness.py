@@ -378,7 +378,8 @@ class XWindow:
         return path
 
     def click_screen(self, sx, sy, button=1, modifiers=()):
-        args = ["xdotool", "mousemove", "--sync", str(sx), str(sy)]
+        self.world.pointer_to(sx, sy)
+        args = ["xdotool"]
         for m in modifiers:
             args += ["keydown", m]
         args += ["click", str(button)]
@@ -390,7 +391,7 @@ class XWindow:
         """Screen point at the centre of a fixture element, from the layout its page reported.
 
         The web view fills the window below the menu bar, so its offset is what the window has
-        beyond the page's inner size.
+        beyond the page's inner size (the window must not have been resized since `loaded`).
         """
         layout = json.loads(loaded.query["layout"])
         check(element in layout, "page %s has no element %r" % (loaded.query["href"], element))
@@ -408,7 +409,7 @@ class XWindow:
         """Sends keys with the pointer over the window: without a window manager the keyboard
         focus follows the pointer."""
         x, y, w, h = self.geometry()
-        self.world.x(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)])
+        self.world.pointer_to(x + w // 2, y + h // 2)
         self.world.x(["xdotool", "key", "--clearmodifiers", keys])
 
     def move_resize(self, x, y, w, h):
@@ -649,6 +650,13 @@ class World:
         return subprocess.run(args, env=self.x_env(), check=True, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=timeout).stdout.decode()
 
+    def pointer_to(self, x, y):
+        # "mousemove --sync" waits for motion, which never comes when the pointer is there already.
+        here = self.x(["xdotool", "getmouselocation", "--shell"])
+        at = dict(line.split("=", 1) for line in here.split())
+        if (int(at["X"]), int(at["Y"])) != (x, y):
+            self.x(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
     # -- the program --
     def start(self, program="pellora", env=None):
         path = self.programs.get(program)
@@ -713,6 +721,8 @@ class World:
 def load_case(spec):
     module_name, _, func = spec.partition(":")
     sys.path.insert(0, HERE)
+    # Cases import this runner as "harness"; they must share its classes, not load a copy.
+    sys.modules.setdefault("harness", sys.modules[__name__])
     module = importlib.import_module(module_name)
     return getattr(module, func)
 

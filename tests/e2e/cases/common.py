@@ -1,0 +1,52 @@
+"""Steps that many end-to-end cases share."""
+
+from harness import APP_HOST, APP_URL, MAIN_TITLE, POPUP_TITLE, check, wait_until
+
+MAIN_SIZE = (1440, 900)
+POPUP_SIZE = (520, 680)
+
+
+def start_app(w, program="pellora", env=None):
+    """A later start (first run already done): the main window on the fixture application."""
+    w.mark_first_run_done()
+    mark = w.server.mark()
+    p = w.start(program, env)
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    check(loaded.query["w"] == str(MAIN_SIZE[0]),
+          "the application page is %s wide, not in the main window" % loaded.query["w"])
+    return p, main, loaded
+
+
+def still_showing(w, window, loaded, timeout=10):
+    """Barrier: a click on the page's probe button is reported by the very document `loaded`
+    described, so that document is still shown and has handled every earlier input."""
+    mark = w.server.mark()
+    window.click(loaded, "probe")
+    hit = w.server.wait_for(since=mark, beacon="click", timeout=timeout,
+                            what="the probe click of %s" % loaded.query["href"],
+                            pred=lambda r: r.query.get("target") == "probe")
+    check(hit.query["id"] == loaded.query["id"],
+          "another document (%s) answered the probe; %s is gone" % (hit.query["href"],
+                                                                    loaded.query["href"]))
+
+
+def no_document_loaded(w, since, what):
+    later = w.server.find(since=since, beacon="loaded")
+    check(not later, "%s, yet documents loaded: %s" % (what, [r.query["href"] for r in later]))
+
+
+def open_signin_popup(w, p, main, loaded):
+    """Clicks the page's button that opens about:blank and sends it to the sign-in host."""
+    mark = w.server.mark()
+    main.click(loaded, "open-signin")
+    popup = p.wait_window(POPUP_TITLE, timeout=15)
+    page = w.wait_loaded(since=mark, host="accounts.google.com",
+                         pred=lambda r: r.query.get("top") == "1")
+    # The sign-in page holds a frame; once it has loaded too, the pop-up is quiet.
+    w.wait_loaded(since=mark, href="https://accounts.google.com/o/frame")
+    return popup, page
+
+
+def window_gone(window, timeout=10, what="the window to close"):
+    wait_until(lambda: not window.exists(), timeout, what, 0.1)

@@ -1,0 +1,22 @@
+"""The View menu's own items through their shortcuts."""
+
+from harness import APP_URL, check
+from cases.common import start_app
+
+
+def ctrl_r_reloads_and_ctrl_shift_h_goes_home(w):
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.key("ctrl+r")
+    again = w.wait_loaded(since=mark, href=APP_URL)
+    check(again.query["id"] != loaded.query["id"], "Ctrl+R did not load the page anew")
+    check(again.query["w"] == "1440", "reloaded outside the main window")
+
+    mark = w.server.mark()
+    main.click(again, "sibling")
+    away = w.wait_loaded(since=mark, href="https://pellora.com/about?s=1")
+    mark = w.server.mark()
+    main.key("ctrl+shift+h")
+    home = w.wait_loaded(since=mark, href=APP_URL)
+    check(home.query["w"] == "1440", "Home loaded outside the main window")
+    check(away.query["id"] != home.query["id"], "impossible: same document")

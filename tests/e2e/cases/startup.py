@@ -1,0 +1,81 @@
+"""Start-up: the main window, the first-run page and the window-state file across restarts."""
+
+import json
+import os
+
+from harness import APP_URL, MAIN_TITLE, check
+from cases.common import MAIN_SIZE, open_signin_popup, start_app, window_gone
+
+LAUNCH_TARGET = "/launch?utm_source=desktop&utm_campaign=orvane-desktop&utm_medium=linux"
+STATE_MEMBERS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+                 "decorated", "fullscreen"]
+
+
+def close_main_and_wait_exit(w, p, main):
+    main.request_close()
+    window_gone(main, what="the main window to close on a close request")
+    p.wait_exit()
+
+
+def first_start_shows_launch_page_then_app(w):
+    marker = os.path.join(w.config_dir, ".first-run-done")
+    check(not os.path.exists(w.config_dir), "the configuration folder must start empty")
+    mark = w.server.mark()
+    p = w.start()
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    _, _, width, height = main.geometry()
+    check((width, height) == MAIN_SIZE, "the main window is %dx%d" % (width, height))
+    launch = w.wait_loaded(since=mark, host="pellora.com", timeout=30)
+    check(launch.query["href"] == "https://pellora.com" + LAUNCH_TARGET,
+          "the first start showed %s" % launch.query["href"])
+    check(launch.query["w"] == "1440", "the launch page loaded outside the main window")
+    docs = [r.target for r in w.server.find(since=mark, method="GET")
+            if r.host in ("pellora.com", "app.pellora.com") and not r.path.startswith("/__e2e")]
+    check(docs == [LAUNCH_TARGET], "first start requested %s" % docs)
+    with open(marker, "rb") as f:
+        check(f.read() == b"1", "the first-run marker must hold the single character 1")
+    close_main_and_wait_exit(w, p, main)
+
+    # The second start opens the application itself.
+    mark = w.server.mark()
+    p = w.start()
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    app = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    check(app.query["w"] == "1440", "the application loaded outside the main window")
+    _, _, width, height = main.geometry()
+    check((width, height) == MAIN_SIZE, "the main window is %dx%d on the second start" %
+          (width, height))
+    check(not w.server.find(since=mark, host="pellora.com", path="/launch"),
+          "the launch page came again on the second start")
+    w.screenshot(main, "main-window-second-start.png")
+
+
+def window_state_survives_restart_without_popups(w):
+    p, main, loaded = start_app(w)
+    popup, _ = open_signin_popup(w, p, main, loaded)
+    popup.move_resize(700, 300, 520, 680)
+    target = (100, 80, 1200, 760)
+    main.move_resize(*target)
+    check(main.geometry() == target, "the harness could not place the window: %s" %
+          (main.geometry(),))
+    # Closing the main window saves the state while the pop-up is still open; the program ends
+    # when the pop-up is closed too.
+    main.request_close()
+    window_gone(main, what="the main window to close")
+    popup.request_close()
+    window_gone(popup, what="the pop-up to close")
+    p.wait_exit()
+
+    path = os.path.join(w.config_dir, ".window-state.json")
+    with open(path) as f:
+        text = f.read()
+    state = json.loads(text)
+    check(list(state) == ["main"], "the state file holds %s" % list(state))
+    check(list(state["main"]) == STATE_MEMBERS, "members %s" % list(state["main"]))
+    check(text.startswith('{\n  "main": {\n    "width": '),
+          "the file is not written with two-space indentation:\n%s" % text)
+
+    p = w.start()
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    got = main.geometry()
+    check(got == target, "restored at %s instead of %s" % (got, target))
