@@ -214,6 +214,10 @@ TEST_F(Updater, DownloadsThatMustBeRefused) {
   tampered[tampered.size() - 10] ^= 1;
   write_file(dir_->file("tampered"), tampered);
   auto other_signature = other_key_->sign(dir_->file("installer"));
+  // A signature whose trusted comment was edited after signing.
+  std::string edited = pellora::testing::decode_base64_text(*signature_);
+  edited.replace(edited.find("\ntrusted comment: ") + 18, 4, "EDIT");
+  std::string edited_signature = pellora::testing::to_base64(edited);
   struct Case {
     const char* what;
     json installer_route;
@@ -233,6 +237,8 @@ TEST_F(Updater, DownloadsThatMustBeRefused) {
        "the signature does not match the downloaded data"},
       {"other key", installer_route(), other_signature, "the signature was made with key id ",
        true},
+      {"edited trusted comment", installer_route(), edited_signature,
+       "the signature's trusted comment does not match its global signature"},
       {"truncated",
        {{"file", dir_->file("installer")}, {"truncate_to", 1000}},
        *signature_,

@@ -79,6 +79,17 @@ std::string to_base64(std::string_view bytes) {
   return out;
 }
 
+std::string decode_base64_text(std::string_view text) {
+  if (sodium_init() < 0) die("libsodium");
+  std::string out(text.size(), '\0');
+  std::size_t len = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    die("invalid base64 in a test");
+  out.resize(len);
+  return out;
+}
+
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/pellora-test-XXXXXX";

@@ -19,6 +19,7 @@ int run_program(const std::vector<std::string>& argv);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
 std::string to_base64(std::string_view bytes);
+std::string decode_base64_text(std::string_view text);
 
 // A fresh folder under $TMPDIR or /tmp, removed with its contents on destruction.
 class TempDir {
