@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include "platform/local_content.h"
+
 namespace pellora::platform::bridge {
 
 std::uint64_t EventHub::listen(std::string event, std::uint64_t handler, std::string webview,
-                               std::string window) {
+                               std::string window, std::string origin) {
   std::uint64_t id = next_id_++;
-  listeners_.push_back(
-      Listener{id, std::move(event), handler, std::move(webview), std::move(window)});
+  listeners_.push_back(Listener{id, std::move(event), handler, std::move(webview),
+                                std::move(window), std::move(origin)});
   return id;
+}
+
+std::string serialized_origin(const acl::Origin& origin) {
+  if (origin.kind == acl::Origin::Kind::Local) {
+    return std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
+  }
+  return origin.address ? origin.address->origin() : "null";
 }
 
 bool EventHub::unlisten(std::string_view event, std::uint64_t id, std::string_view webview) {
@@ -89,8 +98,9 @@ FacilityHandler event_facility(std::shared_ptr<EventHub> hub, EventSender send) 
       if (!event) return reply(fail(event.error()));
       auto handler = id_arg(args, "handler");
       if (!handler) return reply(fail(handler.error()));
-      return reply(nlohmann::json(
-          hub->listen(*event, *handler, call.caller.webview, call.caller.window)));
+      return reply(nlohmann::json(hub->listen(*event, *handler, call.caller.webview,
+                                              call.caller.window,
+                                              serialized_origin(call.caller.origin))));
     }
     if (call.command == "unlisten") {
       auto event = event_arg(args);

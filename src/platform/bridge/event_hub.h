@@ -19,12 +19,15 @@ struct Listener {
   std::string event;
   std::uint64_t handler = 0;  // the page's own number for its callback
   std::string webview, window;
+  // The serialised origin of the document that registered it ("pellora://localhost"): delivery
+  // checks the web view still shows a document of that origin.
+  std::string origin;
 };
 
 class EventHub {
  public:
   std::uint64_t listen(std::string event, std::uint64_t handler, std::string webview,
-                       std::string window);
+                       std::string window, std::string origin);
   // Only the web view that registered a listener can remove it.
   bool unlisten(std::string_view event, std::uint64_t id, std::string_view webview);
   // Listeners for an event sent to `label` (a window or web-view label), or to every web view
@@ -38,6 +41,9 @@ class EventHub {
   std::uint64_t next_id_ = 1;
   std::vector<Listener> listeners_;
 };
+
+// The serialised origin of a caller, as the page itself reads it from location.origin.
+std::string serialized_origin(const acl::Origin& origin);
 
 // Event names are plain words so they can travel anywhere: letters, digits, "-", "/", ":", "_".
 bool valid_event_name(std::string_view name);
