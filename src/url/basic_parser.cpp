@@ -25,6 +25,13 @@ bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
+bool is_scheme_char(char c) {
+  return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+}
+bool ends_authority(char c, bool special) {
+  return c == '/' || c == '?' || c == '#' || (special && c == '\\');
+}
+
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
@@ -101,15 +108,22 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
   }
   std::string cleaned;
-  bool has_tab_or_newline = false;
-  for (char c : input) has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  // Branch-free, so the compiler can scan many bytes per step.
+  unsigned high_bits = 0, tabs_or_newlines = 0;
+  for (char ch : input) {
+    const auto b = static_cast<unsigned char>(ch);
+    high_bits |= b & 0x80u;
+    tabs_or_newlines |= static_cast<unsigned>((b == '\t') | (b == '\n') | (b == '\r'));
+  }
+  bool has_tab_or_newline = tabs_or_newlines != 0;
+  const bool has_non_ascii = high_bits != 0;
   if (has_tab_or_newline) {
     cleaned.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned.push_back(c);
     }
   }
-  if (!utf8_is_valid(has_tab_or_newline ? std::string_view(cleaned) : input)) {
+  if (has_non_ascii && !utf8_is_valid(has_tab_or_newline ? std::string_view(cleaned) : input)) {
     cleaned = utf8_sanitize(has_tab_or_newline ? std::string_view(cleaned) : input);
     has_tab_or_newline = true;
   }
@@ -118,7 +132,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
   State state = overridden ? state_override : State::scheme_start;
   bool special = url.is_special();
   std::string buffer;
-  bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
+  buffer.reserve(input.size());
   const auto n = static_cast<std::ptrdiff_t>(input.size());
   std::ptrdiff_t p = 0;
   std::string host;
@@ -143,10 +157,14 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         break;
 
-      case State::scheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(lower(c));
-        } else if (c == ':') {
+      case State::scheme: {
+        std::size_t end = static_cast<std::size_t>(p);
+        while (end < input.size() && is_scheme_char(input[end])) {
+          buffer.push_back(lower(static_cast<unsigned char>(input[end])));
+          ++end;
+        }
+        p = static_cast<std::ptrdiff_t>(end);
+        if (p < n && input[p] == ':') {
           if (overridden) {
             const bool url_special = special;  // the scheme before this override
             const bool buffer_special = is_special_scheme(buffer);
@@ -186,6 +204,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           return INVALID_SCHEME;
         }
         break;
+      }
 
       case State::no_scheme:
         if (base == nullptr) return NO_BASE;
@@ -285,60 +304,70 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         break;
 
-      case State::authority:
-        if (c == '@') {
-          if (at_sign_seen) buffer.insert(0, "%40");
-          at_sign_seen = true;
-          for (char ch : buffer) {
-            if (ch == ':' && !password_token_seen) {
-              password_token_seen = true;
-              continue;
-            }
-            append_encoded(password_token_seen ? url.password_ : url.username_, ch, USERINFO_SET);
+      case State::authority: {
+        // The authority runs to the first '/', '?' or '#' ('\\' too in special URLs); what comes
+        // before its last '@' is credentials, in which earlier '@'s are data and the first ':'
+        // starts the password.
+        std::size_t end = static_cast<std::size_t>(p);
+        while (end < input.size() && !ends_authority(input[end], special)) ++end;
+        const std::string_view authority = input.substr(static_cast<std::size_t>(p), end - p);
+        const std::size_t at = authority.rfind('@');
+        if (at != std::string_view::npos) {
+          const std::string_view credentials = authority.substr(0, at);
+          const std::size_t colon = credentials.find(':');
+          append_encoded(url.username_, credentials.substr(0, colon), USERINFO_SET);
+          if (colon != std::string_view::npos) {
+            append_encoded(url.password_, credentials.substr(colon + 1), USERINFO_SET);
           }
-          buffer.clear();
-        } else if (c == END || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return CREDENTIALS_NO_HOST;
-          p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
-          state = State::host;
-        } else {
-          buffer.push_back(static_cast<char>(c));
+          if (at + 1 == authority.size()) return CREDENTIALS_NO_HOST;
+          p += static_cast<std::ptrdiff_t>(at + 1);
         }
+        state = State::host;
+        --p;
         break;
+      }
 
       case State::host:
-      case State::hostname:
+      case State::hostname: {
         if (overridden && url.scheme_ == "file") {
           --p;
           state = State::file_host;
-        } else if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return MISSING_HOST;
+          break;
+        }
+        // The host runs to a ':' outside brackets or to the end of the authority.
+        std::size_t end = static_cast<std::size_t>(p);
+        bool inside_brackets = false;
+        while (end < input.size()) {
+          const char ch = input[end];
+          if ((ch == ':' && !inside_brackets) || ends_authority(ch, special)) break;
+          if (ch == '[') inside_brackets = true;
+          if (ch == ']') inside_brackets = false;
+          ++end;
+        }
+        const std::string_view host_input = input.substr(static_cast<std::size_t>(p), end - p);
+        p = static_cast<std::ptrdiff_t>(end);
+        if (p < n && input[p] == ':') {
+          if (host_input.empty()) return MISSING_HOST;
           if (state_override == State::hostname) return MISSING_HOST;
-          if (const char* error = parse_host(buffer, !special, host)) return error;
+          if (const char* error = parse_host(host_input, !special, host)) return error;
           url.host_ = std::move(host);
           host.clear();
-          buffer.clear();
           state = State::port;
-        } else if (c == END || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+        } else {
           --p;
-          if (special && buffer.empty()) return MISSING_HOST;
-          if (overridden && buffer.empty() &&
+          if (special && host_input.empty()) return MISSING_HOST;
+          if (overridden && host_input.empty() &&
               (!url.username_.empty() || !url.password_.empty() || url.port_)) {
             return nullptr;
           }
-          if (const char* error = parse_host(buffer, !special, host)) return error;
+          if (const char* error = parse_host(host_input, !special, host)) return error;
           url.host_ = std::move(host);
           host.clear();
-          buffer.clear();
           state = State::path_start;
           if (overridden) return nullptr;
-        } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
         }
         break;
+      }
 
       case State::port:
         if (is_digit(c)) {
@@ -456,33 +485,44 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         break;
 
-      case State::path:
-        if (c == END || c == '/' || (special && c == '\\') ||
-            (!overridden && (c == '?' || c == '#'))) {
-          const bool slash = c == '/' || (special && c == '\\');
-          if (is_double_dot(buffer)) {
-            shorten_path(url);
-            if (!slash) url.path_.emplace_back();
-          } else if (is_single_dot(buffer) && !slash) {
-            url.path_.emplace_back();
-          } else if (!is_single_dot(buffer)) {
-            if (url.scheme_ == "file" && url.path_.empty() && is_windows_drive_letter(buffer)) {
-              buffer[1] = ':';
-            }
-            url.path_.push_back(std::move(buffer));
+      case State::path: {
+        // A whole segment at once: everything up to the next terminator is encoded in one run.
+        std::size_t end = static_cast<std::size_t>(p);
+        while (end < input.size()) {
+          const char ch = input[end];
+          if (ch == '/' || (special && ch == '\\') || (!overridden && (ch == '?' || ch == '#'))) {
+            break;
           }
-          buffer.clear();
-          if (c == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
+          ++end;
+        }
+        if (end > static_cast<std::size_t>(p)) {
+          append_encoded(buffer, input.substr(static_cast<std::size_t>(p), end - p), PATH_SET);
+        }
+        p = static_cast<std::ptrdiff_t>(end);
+        const int t = p < n ? static_cast<unsigned char>(input[p]) : END;
+        const bool slash = t == '/' || (special && t == '\\');
+        if (is_double_dot(buffer)) {
+          shorten_path(url);
+          if (!slash) url.path_.emplace_back();
+        } else if (is_single_dot(buffer) && !slash) {
+          url.path_.emplace_back();
+        } else if (!is_single_dot(buffer)) {
+          if (url.scheme_ == "file" && url.path_.empty() && is_windows_drive_letter(buffer)) {
+            buffer[1] = ':';
           }
-        } else {
-          append_encoded(buffer, static_cast<char>(c), PATH_SET);
+          // A copy keeps the buffer's capacity for the next segment; short segments fit inline.
+          url.path_.emplace_back(buffer);
+        }
+        buffer.clear();
+        if (t == '?') {
+          url.query_.emplace();
+          state = State::query;
+        } else if (t == '#') {
+          url.fragment_.emplace();
+          state = State::fragment;
         }
         break;
+      }
 
       case State::opaque_path:
         if (url.path_.empty()) url.path_.emplace_back();
@@ -501,24 +541,30 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         break;
 
-      case State::query:
-        if ((!overridden && c == '#') || c == END) {
-          if (!url.query_) url.query_.emplace();
-          append_encoded(*url.query_, buffer, special ? SPECIAL_QUERY_SET : QUERY_SET);
-          buffer.clear();
-          if (c == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
-          }
-        } else {
-          buffer.push_back(static_cast<char>(c));
+      case State::query: {
+        // Encoding is UTF-8 only, so the query is encoded as it is read, in one run.
+        std::size_t end = overridden ? input.size() : input.find('#', static_cast<std::size_t>(p));
+        if (end == std::string_view::npos) end = input.size();
+        if (!url.query_) url.query_.emplace();
+        if (end > static_cast<std::size_t>(p)) {
+          url.query_->reserve(url.query_->size() + (end - p));
+          append_encoded(*url.query_, input.substr(static_cast<std::size_t>(p), end - p),
+                         special ? SPECIAL_QUERY_SET : QUERY_SET);
+        }
+        p = static_cast<std::ptrdiff_t>(end);
+        if (p < n) {
+          url.fragment_.emplace();
+          state = State::fragment;
         }
         break;
+      }
 
       case State::fragment:
         if (c != END) {
           if (!url.fragment_) url.fragment_.emplace();
-          append_encoded(*url.fragment_, static_cast<char>(c), FRAGMENT_SET);
+          url.fragment_->reserve(url.fragment_->size() + (n - p));
+          append_encoded(*url.fragment_, input.substr(static_cast<std::size_t>(p)), FRAGMENT_SET);
+          p = n;
         }
         break;
 

@@ -222,35 +222,21 @@ const char* parse_opaque_host(std::string_view input, std::string& out) {
 
 }  // namespace
 
-bool is_forbidden_host_code_point(char c) {
-  switch (c) {
-    case '\0':
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
+namespace {
 
-bool is_forbidden_domain_code_point(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return is_forbidden_host_code_point(c) || b <= 0x1F || c == '%' || b == 0x7F;
-}
+constexpr EncodeSet FORBIDDEN_HOST_SET =
+    EncodeSet().with(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17));
+constexpr EncodeSet FORBIDDEN_DOMAIN_SET = [] {
+  EncodeSet set = FORBIDDEN_HOST_SET.with("%\x7F");
+  for (char c = 1; c <= 0x1F; ++c) set = set.with(std::string_view(&c, 1));
+  return set;
+}();
+
+}  // namespace
+
+bool is_forbidden_host_code_point(char c) { return FORBIDDEN_HOST_SET.contains(c); }
+
+bool is_forbidden_domain_code_point(char c) { return FORBIDDEN_DOMAIN_SET.contains(c); }
 
 const char* parse_host(std::string_view input, bool is_opaque, std::string& out) {
   if (!input.empty() && input.front() == '[') {

@@ -54,7 +54,15 @@ inline void append_encoded(std::string& out, char c, const EncodeSet& set) {
 }
 
 inline void append_encoded(std::string& out, std::string_view s, const EncodeSet& set) {
-  for (char c : s) append_encoded(out, c, set);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t j = i;
+    while (j < s.size() && !set.contains(s[j])) ++j;
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    append_encoded(out, s[j], set);
+    i = j + 1;
+  }
 }
 
 // Percent-decodes bytes ("%zz" stays as it is).

@@ -32,9 +32,9 @@ ComponentValues values_of(const Url& url) {
           url.port(),   url.pathname(), url.query().value_or(""), url.fragment().value_or("")};
 }
 
-std::optional<UrlPatternResult> match_values(const UrlPattern::Impl& impl,
-                                             const ComponentValues& values) {
-  UrlPatternResult result;
+// Matches every component; fills result (inputs and groups) only when one is given.
+bool match_values(const UrlPattern::Impl& impl, const ComponentValues& values,
+                  UrlPatternResult* result) {
   const std::array<std::pair<const Component*, const std::string*>, 8> pairs = {{
       {&impl.protocol, &values.protocol},
       {&impl.username, &values.username},
@@ -45,16 +45,50 @@ std::optional<UrlPatternResult> match_values(const UrlPattern::Impl& impl,
       {&impl.search, &values.search},
       {&impl.hash, &values.hash},
   }};
-  const std::array<UrlPatternComponentResult*, 8> outputs = {
-      &result.protocol, &result.username, &result.password, &result.hostname,
-      &result.port,     &result.pathname, &result.search,   &result.hash};
+  std::array<UrlPatternComponentResult*, 8> outputs{};
+  if (result != nullptr) {
+    outputs = {&result->protocol, &result->username, &result->password, &result->hostname,
+               &result->port,     &result->pathname, &result->search,   &result->hash};
+  }
   std::vector<std::pair<std::string, std::string>> groups;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (!pairs[i].first->match(*pairs[i].second, &groups)) return std::nullopt;
+    if (!pairs[i].first->match(*pairs[i].second, result != nullptr ? &groups : nullptr)) {
+      return false;
+    }
+    if (result == nullptr) continue;
     outputs[i]->input = *pairs[i].second;
     for (auto& [name, value] : groups) outputs[i]->groups[name] = std::move(value);
   }
+  return true;
+}
+
+std::optional<UrlPatternResult> exec_values(const UrlPattern::Impl& impl,
+                                            const ComponentValues& values) {
+  UrlPatternResult result;
+  if (!match_values(impl, values, &result)) return std::nullopt;
   return result;
+}
+
+std::optional<ComponentValues> values_of_input(std::string_view input,
+                                               std::optional<std::string_view> base) {
+  Result<Url> url = fail("");
+  if (base) {
+    auto parsed_base = parse(*base);
+    if (!parsed_base.ok()) return std::nullopt;
+    url = parse(input, &*parsed_base);
+  } else {
+    url = parse(input);
+  }
+  if (!url.ok()) return std::nullopt;
+  return values_of(*url);
+}
+
+std::optional<ComponentValues> values_of_init(const UrlPatternInit& input) {
+  auto processed = pattern::process_init(input, pattern::InitType::url);
+  if (!processed.ok()) return std::nullopt;
+  const UrlPatternInit& p = *processed;
+  return ComponentValues{*p.protocol, *p.username, *p.password, *p.hostname,
+                         *p.port,     *p.pathname, *p.search,   *p.hash};
 }
 
 }  // namespace
@@ -132,40 +166,39 @@ Result<UrlPattern> UrlPattern::from_init(const UrlPatternInit& init) {
 
 std::optional<UrlPatternResult> UrlPattern::exec(const Url& url) const {
   if (!impl_) return std::nullopt;
-  return match_values(*impl_, values_of(url));
+  return exec_values(*impl_, values_of(url));
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
                                                  std::optional<std::string_view> base) const {
   if (!impl_) return std::nullopt;
-  Result<Url> url = fail("");
-  if (base) {
-    auto parsed_base = parse(*base);
-    if (!parsed_base.ok()) return std::nullopt;
-    url = parse(input, &*parsed_base);
-  } else {
-    url = parse(input);
-  }
-  if (!url.ok()) return std::nullopt;
-  return match_values(*impl_, values_of(*url));
+  auto values = values_of_input(input, base);
+  if (!values) return std::nullopt;
+  return exec_values(*impl_, *values);
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) const {
   if (!impl_) return std::nullopt;
-  auto processed = pattern::process_init(input, pattern::InitType::url);
-  if (!processed.ok()) return std::nullopt;
-  const UrlPatternInit& p = *processed;
-  return match_values(*impl_, {*p.protocol, *p.username, *p.password, *p.hostname, *p.port,
-                               *p.pathname, *p.search, *p.hash});
+  auto values = values_of_init(input);
+  if (!values) return std::nullopt;
+  return exec_values(*impl_, *values);
 }
 
-bool UrlPattern::test(const Url& url) const { return exec(url).has_value(); }
+bool UrlPattern::test(const Url& url) const {
+  return impl_ && match_values(*impl_, values_of(url), nullptr);
+}
 
 bool UrlPattern::test(std::string_view input, std::optional<std::string_view> base) const {
-  return exec(input, base).has_value();
+  if (!impl_) return false;
+  auto values = values_of_input(input, base);
+  return values && match_values(*impl_, *values, nullptr);
 }
 
-bool UrlPattern::test(const UrlPatternInit& input) const { return exec(input).has_value(); }
+bool UrlPattern::test(const UrlPatternInit& input) const {
+  if (!impl_) return false;
+  auto values = values_of_init(input);
+  return values && match_values(*impl_, *values, nullptr);
+}
 
 std::string UrlPattern::protocol() const { return impl_ ? impl_->protocol.pattern_string : ""; }
 std::string UrlPattern::username() const { return impl_ ? impl_->username.pattern_string : ""; }

@@ -279,6 +279,19 @@ class Matcher {
 
 bool Component::match(std::string_view input,
                       std::vector<std::pair<std::string, std::string>>* groups) const {
+  // The common shapes of scope patterns need no search: "*" alone, and fixed text alone.
+  if (parts.size() == 1 && parts[0].type == PartType::full_wildcard && parts[0].prefix.empty() &&
+      parts[0].suffix.empty()) {
+    if (groups != nullptr) groups->assign(1, {parts[0].name, std::string(input)});
+    return true;
+  }
+  if (parts.empty() || (parts.size() == 1 && parts[0].type == PartType::fixed_text)) {
+    if (input != (parts.empty() ? std::string_view() : std::string_view(parts[0].value))) {
+      return false;
+    }
+    if (groups != nullptr) groups->clear();
+    return true;
+  }
   std::vector<Element> elements;
   elements.reserve(parts.size() * 2);
   for (const Part& part : parts) {
