@@ -50,3 +50,20 @@ def open_signin_popup(w, p, main, loaded):
 
 def window_gone(window, timeout=10, what="the window to close"):
     wait_until(lambda: not window.exists(), timeout, what, 0.1)
+
+
+def menu_heights(w, p, window):
+    """Opens each submenu of the window's menu bar with the keyboard (F10, then Right) and
+    returns the heights of their drop-down windows, in menu-bar order."""
+    seen = {window.xid}
+    heights = []
+    window.key("F10")
+    for i in range(4):
+        if i:
+            w.x(["xdotool", "key", "Right"])
+        menus = wait_until(lambda: [m for m in p.windows() if m.xid not in seen], 5,
+                           "submenu %d to drop down" % (i + 1), 0.05)
+        seen.add(menus[0].xid)
+        heights.append(menus[0].geometry()[3])
+    w.x(["xdotool", "key", "Escape", "Escape"])
+    return heights

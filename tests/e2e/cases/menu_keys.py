@@ -1,7 +1,7 @@
 """The View menu's own items through their shortcuts."""
 
 from harness import APP_URL, check
-from cases.common import start_app
+from cases.common import menu_heights, start_app
 
 
 def ctrl_r_reloads_and_ctrl_shift_h_goes_home(w):
@@ -20,3 +20,11 @@ def ctrl_r_reloads_and_ctrl_shift_h_goes_home(w):
     home = w.wait_loaded(since=mark, href=APP_URL)
     check(home.query["w"] == "1440", "Home loaded outside the main window")
     check(away.query["id"] != home.query["id"], "impossible: same document")
+
+
+def view_menu_holds_home_and_reload(w):
+    # View (Home, Reload, a separator, Toggle Full Screen) has the shape of Window (Minimize,
+    # Maximize, a separator, Close Window): their drop-downs are equally tall.
+    p, main, loaded = start_app(w)
+    heights = menu_heights(w, p, main)
+    check(heights[2] == heights[3], "View is %d high, Window %d" % (heights[2], heights[3]))
