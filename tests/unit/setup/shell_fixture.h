@@ -1,14 +1,12 @@
 #pragma once
 // A small edition for the assembly and setup tests: one "main" window on an https application
 // host, the "desktop-web" section with a launch page on the sibling host, and an "updater" section.
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "memory_platform.h"
+#include "temp_dir.h"
 #include "shell/context.h"
 #include "url/url.h"
 
@@ -53,29 +51,5 @@ inline shell::AppContext context_for(platform::ShellConfig config) {
   context.package.version = *platform::updater::parse_semver("1.0.1");
   return context;
 }
-
-// A fresh folder under the system's temporary folder, removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("pellora-setup-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace pellora::test

@@ -1,0 +1,209 @@
+// The GTK backend in real windows on a private Xvfb display: a local page served from the local
+// content table, main-frame-only scripts, the navigation hook, a sign-in pop-up built as a related
+// view (window.opener, fixed size, the requested position), window events and the exit with the
+// window-state file written. One application per process, so the whole story is one test.
+#include <brotli/encode.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/gtk/gtk_app.h"
+#include "shell/signin_popup.h"
+#include "temp_dir.h"
+
+namespace pellora::platform {
+namespace {
+
+struct Compressed {
+  std::string path;
+  std::vector<unsigned char> bytes;
+};
+
+LocalAsset compress(std::vector<Compressed>& keep, const std::string& path,
+                    const std::string& body) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(body.size()) + 64;
+  std::vector<unsigned char> out(size);
+  BrotliEncoderCompress(5, 22, BROTLI_MODE_TEXT, body.size(),
+                        reinterpret_cast<const uint8_t*>(body.data()), &size, out.data());
+  out.resize(size);
+  keep.push_back({path, std::move(out)});
+  return LocalAsset{path, "text/html", keep.back().bytes.data(), keep.back().bytes.size()};
+}
+
+// The page tells what it saw through its title: the main-frame marker, and what its frame saw.
+constexpr const char* INDEX = R"(<!doctype html><title>t</title>
+<script>
+  document.title = 'main:' + (window.__main_marker ? 'marker' : 'none');
+  addEventListener('message', function (e) { document.title += ' ' + e.data; });
+</script>
+<iframe src="/frame.html"></iframe>)";
+constexpr const char* FRAME = R"(<!doctype html>
+<script>parent.postMessage('frame:' + (window.__main_marker ? 'marker' : 'none'), '*');</script>)";
+
+// Steps run one after another on the event loop; each waits until its condition holds.
+struct Script {
+  struct Step {
+    std::string what;
+    std::function<bool(App&)> ready;
+    std::function<void(App&)> act;
+  };
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  int ticks = 0;
+  std::string failed;
+};
+
+std::string title_of(App& app, std::string_view label) {
+  gtk::Window* window = gtk::find_window(app, label);
+  if (!window) return {};
+  const char* title = webkit_web_view_get_title(window->view);
+  return title ? title : "";
+}
+
+TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  test::TempDir home;
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home.path() / "cache").c_str(), 1);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+
+  std::vector<Compressed> keep;
+  keep.reserve(2);
+  LocalContent content;
+  content.assets.push_back(compress(keep, "/index.html", INDEX));
+  content.assets.push_back(compress(keep, "/frame.html", FRAME));
+  ShellConfig config;
+  config.identifier = "com.pellora.backend-test";
+  config.display_name = "Backend";
+
+  std::vector<std::string> navigations, window_events;
+  std::vector<RunEventKind> run_events;
+  Script script;
+
+  auto builder = make_builder();
+  register_window_state(*builder, {".window-state.json", [](std::string_view label) {
+                                     return !label.starts_with("signin-");
+                                   }});
+  register_window_event_handler(*builder, [&](App&, const WindowEvent& event) {
+    window_events.push_back(event.label + (event.kind == WindowEventKind::CloseRequested
+                                               ? " close-requested"
+                                               : event.kind == WindowEventKind::Destroyed
+                                                     ? " destroyed"
+                                                     : " other"));
+  });
+  register_setup(*builder, [&](App& app) -> Status {
+    WindowBuilder main;
+    main.entry.label = "main";
+    main.entry.title = "Backend main";
+    main.entry.width = 900;
+    main.entry.height = 600;
+    main.entry.min_width = 800;
+    main.entry.min_height = 500;
+    main.main_frame_scripts.push_back("window.__main_marker = 1;");
+    main.on_navigation = [&](const url::Url& target) {
+      navigations.push_back(target.href());
+      return target.scheme() != "https";
+    };
+    main.on_new_window = [&app](const url::Url& requested, const WindowFeatures& features) {
+      if (requested.href() != "about:blank") return NewWindowAnswer{};
+      const std::string label = shell::next_signin_label();
+      WindowBuilder popup = shell::signin_popup_window(label, features);
+      popup.on_navigation = [](const url::Url&) { return true; };
+      if (!build_window(app, std::move(popup))) return NewWindowAnswer{};
+      return NewWindowAnswer{label};
+    };
+    return build_window(app, std::move(main));
+  });
+
+  BuildInputs inputs;
+  inputs.config = &config;
+  inputs.local_content = &content;
+  inputs.version = "1.0.1";
+  Result<App*> built = build(std::move(builder), inputs);
+  ASSERT_TRUE(built) << built.error();
+  App& app = **built;
+
+  int popup_width = 0, popup_height = 0, popup_x = -1, popup_y = -1;
+  std::string main_title;
+  script.steps = {
+      {"the local page and its frame have loaded",
+       [](App& a) { return title_of(a, "main").find("frame:") != std::string::npos; },
+       [&](App& a) {
+         main_title = title_of(a, "main");
+         (void)eval_script(a, "main",
+                           "window.open('about:blank', '_blank', "
+                           "'left=200,top=150,width=400,height=300');");
+       }},
+      {"the pop-up is shown",
+       [](App& a) {
+         gtk::Window* popup = gtk::find_window(a, "signin-0");
+         return popup && gtk_widget_get_mapped(GTK_WIDGET(popup->window));
+       },
+       [&](App& a) {
+         gtk::Window* popup = gtk::find_window(a, "signin-0");
+         gtk_window_get_size(popup->window, &popup_width, &popup_height);
+         gtk_window_get_position(popup->window, &popup_x, &popup_y);
+         (void)eval_script(a, "signin-0", "document.title = 'opener:' + !!window.opener;");
+       }},
+      {"the pop-up sees its opener",
+       [](App& a) { return title_of(a, "signin-0") == "opener:true"; },
+       [](App& a) { (void)request_close(a, "signin-0"); }},
+      {"the pop-up has closed", [](App& a) { return !window_exists(a, "signin-0"); },
+       [](App& a) { (void)request_close(a, "main"); }},
+  };
+  g_timeout_add(100, [](gpointer data) -> gboolean {
+    auto* pair = static_cast<std::pair<App*, Script*>*>(data);
+    App& a = *pair->first;
+    Script& s = *pair->second;
+    if (s.next >= s.steps.size()) return G_SOURCE_REMOVE;
+    if (++s.ticks > 300) {  // 30 s for one step
+      s.failed = "timed out waiting until " + s.steps[s.next].what;
+      gtk::request_exit(a, 1);
+      return G_SOURCE_REMOVE;
+    }
+    if (!s.steps[s.next].ready(a)) return G_SOURCE_CONTINUE;
+    s.ticks = 0;
+    s.steps[s.next++].act(a);
+    return G_SOURCE_CONTINUE;
+  }, new std::pair<App*, Script*>(&app, &script));
+
+  const int status = run_event_loop(app, [&](App&, RunEventKind kind) { run_events.push_back(kind); });
+  ASSERT_EQ(script.failed, "");
+  EXPECT_EQ(status, 0);
+
+  // The main-frame script ran in the page and not in its frame.
+  EXPECT_EQ(main_title, "main:marker frame:none");
+  EXPECT_EQ(navigations, (std::vector<std::string>{"pellora://localhost/index.html",
+                                                    "pellora://localhost/frame.html"}));
+  EXPECT_EQ(popup_width, 520);
+  EXPECT_EQ(popup_height, 680);
+  EXPECT_EQ(popup_x, 200);
+  EXPECT_EQ(popup_y, 150);
+  EXPECT_EQ(window_events,
+            (std::vector<std::string>{"signin-0 close-requested", "signin-0 destroyed",
+                                      "main close-requested", "main destroyed"}));
+  EXPECT_EQ(run_events, (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
+                                                   RunEventKind::Exit}));
+  EXPECT_FALSE(post_task(app, [](App&) {}));
+
+  // The exit wrote the main window, never the pop-up.
+  std::ifstream file(home.path() / "config" / "com.pellora.backend-test" / ".window-state.json");
+  ASSERT_TRUE(file) << "no window-state file";
+  const auto saved = nlohmann::json::parse(file);
+  EXPECT_TRUE(saved.contains("main"));
+  EXPECT_FALSE(saved.contains("signin-0"));
+  EXPECT_EQ(saved["main"]["width"], 900);
+  EXPECT_EQ(saved["main"]["height"], 600);
+}
+
+}  // namespace
+}  // namespace pellora::platform
