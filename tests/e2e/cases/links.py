@@ -69,3 +69,20 @@ def inside_links_navigate_main_window(w):
         mark = w.server.mark()
         main.click(there, "back")
         loaded = w.wait_loaded(since=mark, href=APP_URL)
+
+
+def modified_click_on_link_is_prevented_and_opens_nothing(w):
+    # Ctrl- and Shift-clicks belong to the opener's page script, which prevents them and asks the
+    # opener; the hosted application is not allowed to ask, so nothing opens and the page stays.
+    p, main, loaded = start_app(w)
+    for modifier in ("ctrl", "shift"):
+        mark = w.server.mark()
+        main.click(loaded, "foreign2", modifiers=[modifier])
+        still_showing(w, main, loaded)
+        w.settle()
+        still_showing(w, main, loaded)
+        no_document_loaded(w, mark, "a %s-click had to leave the page where it was" % modifier)
+        check(w.server.find(since=mark, host="example.net") == [],
+              "a %s-click fetched the link" % modifier)
+        check(w.opened() == [], "a %s-click opened %s" % (modifier, w.opened()))
+        check(len(p.windows()) == 1, "a %s-click opened a window" % modifier)
