@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,13 +35,11 @@ constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 }  // namespace
 
 std::string key_id_text(const KeyId& id) {
-  std::string out;
-  char buf[3];
-  for (int i = 7; i >= 0; --i) {
-    std::snprintf(buf, sizeof buf, "%02X", id[static_cast<std::size_t>(i)]);
-    out += buf;
-  }
-  return out;
+  std::uint64_t n = 0;
+  for (int i = 7; i >= 0; --i) n = (n << 8) | id[static_cast<std::size_t>(i)];
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%" PRIX64, n);
+  return buf;
 }
 
 Result<std::string> decode_base64(std::string_view text) {

@@ -32,7 +32,7 @@ struct Signature {
   std::array<std::uint8_t, 64> global_signature{};
 };
 
-// The key id as minisign prints it: 16 upper-case hex digits of the little-endian number.
+// The key id as minisign prints it: the little-endian number in upper-case hex, no leading zeros.
 std::string key_id_text(const KeyId& id);
 
 Result<PublicKey> parse_public_key_file(std::string_view file_text);

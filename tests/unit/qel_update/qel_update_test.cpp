@@ -156,6 +156,28 @@ TEST_F(QelUpdate, ADifferentNewerReleaseReplacesThePendingOne) {
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-3.0.0")));
 }
 
+// The status command is never kept waiting by a download: the pass does not hold the lock while
+// the installer is on its way.
+TEST_F(QelUpdate, TheLockIsFreeWhileTheInstallerDownloads) {
+  serve(release("2.0.0", "2.0.0"), {{"file", dir_->file("installer-2.0.0")}, {"stall", 2}},
+        "2.0.0");
+  auto running = std::async(std::launch::async, [this] { return pass(); });
+  bool installer_requested = false;
+  for (int i = 0; i < 200 && !installer_requested; ++i) {
+    for (const auto& r : server_->requests())
+      installer_requested |= r["target"] == "/installer-2.0.0";
+    if (!installer_requested) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(installer_requested);
+  auto ready = platform::state(*app_).try_get<Ready>();
+  bool free_now = ready->mutex.try_lock();
+  if (free_now) ready->mutex.unlock();
+  EXPECT_TRUE(free_now);
+  EXPECT_EQ(status(), NONE);
+  ASSERT_TRUE(running.get().ok());
+  EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");
+}
+
 TEST_F(QelUpdate, AFailedDownloadKeepsTheEarlierPendingUpdate) {
   serve(release("2.0.0", "2.0.0"), nullptr, "2.0.0");
   ASSERT_TRUE(pass().ok());

@@ -128,6 +128,28 @@ TEST_F(Updater, AddressesAreTriedInOrderUntilOneAnswersWithSuccess) {
   EXPECT_EQ(targets(), (std::vector<std::string>{"/gone", "/broken", "/feed.json"}));
 }
 
+TEST_F(Updater, AnAddressThatCannotBeReachedPassesToTheNext) {
+  server_->set_routes({{"/feed.json", {{"body", feed("2.0.0").dump()}}}});
+  auto s = settings({"/feed.json"});
+  auto closed = url::parse("https://127.0.0.1:1/feed.json");  // nothing listens on port 1
+  ASSERT_TRUE(closed.ok());
+  auto endpoints = s.endpoints;
+  endpoints.insert(endpoints.begin(), *closed);
+  ASSERT_TRUE(replace_endpoints(s, endpoints).ok());
+  auto u = finish(s);
+  ASSERT_TRUE(u.ok());
+  auto found = check(*u);
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_TRUE(found->has_value());
+
+  // With no address left, the transport failure is the message.
+  ASSERT_TRUE(replace_endpoints(s, {*closed}).ok());
+  found = check(*finish(s));
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error().rfind("the request to https://127.0.0.1:1/feed.json failed: ", 0), 0u)
+      << found.error();
+}
+
 TEST_F(Updater, NoContentMeansNoUpdateAndEndsTheSearch) {
   server_->set_routes(
       {{"/none", {{"status", 204}}}, {"/feed.json", {{"body", feed("2.0.0").dump()}}}});
