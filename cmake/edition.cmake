@@ -9,7 +9,8 @@ function(pellora_edition_library target edition_file)
   set(out ${CMAKE_BINARY_DIR}/generated/${target}.cpp)
   # The generator reads the document, the local content folder it names and the icon; list the
   # likely inputs so an edit regenerates.
-  file(GLOB_RECURSE content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web-shell/* ${edition_base}/*-web/*)
+  file(GLOB_RECURSE content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web-shell/* ${edition_base}/*-web/*
+       ${edition_dir}/*-web/*)
   add_custom_command(
     OUTPUT ${out}
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/generate_edition.py

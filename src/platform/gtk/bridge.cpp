@@ -67,6 +67,7 @@ void respond(WebKitURISchemeRequest* request, const std::string& origin, guint s
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
   soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+  soup_message_headers_append(headers, "Content-Type", content_type);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   soup_message_headers_append(headers, "Vary", "Origin");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
