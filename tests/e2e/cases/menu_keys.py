@@ -1,7 +1,7 @@
 """The View menu's own items through their shortcuts."""
 
 from harness import APP_URL, check
-from cases.common import menu_heights, start_app
+from cases.common import menu_heights, open_signin_popup, start_app
 
 
 def ctrl_r_reloads_and_ctrl_shift_h_goes_home(w):
@@ -28,3 +28,18 @@ def view_menu_holds_home_and_reload(w):
     p, main, loaded = start_app(w)
     heights = menu_heights(w, p, main)
     check(heights[2] == heights[3], "View is %d high, Window %d" % (heights[2], heights[3]))
+
+
+def ctrl_r_in_popup_reloads_main_window(w):
+    # The pop-up shows the application menu too; its Reload acts on the main window.
+    p, main, loaded = start_app(w)
+    popup, page = open_signin_popup(w, p, main, loaded)
+    mark = w.server.mark()
+    popup.key("ctrl+r")
+    again = w.wait_loaded(since=mark, href=APP_URL)
+    check(again.query["id"] != loaded.query["id"] and again.query["w"] == "1440",
+          "Ctrl+R in the pop-up did not reload the main window")
+    w.settle(1.0)
+    check(not w.server.find(since=mark, host="accounts.google.com", beacon="loaded"),
+          "Ctrl+R reloaded the pop-up")
+    check(popup.exists(), "the pop-up closed")
