@@ -115,19 +115,18 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
     high_bits |= b & 0x80u;
     tabs_or_newlines |= static_cast<unsigned>((b == '\t') | (b == '\n') | (b == '\r'));
   }
-  bool has_tab_or_newline = tabs_or_newlines != 0;
-  const bool has_non_ascii = high_bits != 0;
-  if (has_tab_or_newline) {
+  bool use_cleaned = tabs_or_newlines != 0;
+  if (use_cleaned) {
     cleaned.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned.push_back(c);
     }
   }
-  if (has_non_ascii && !utf8_is_valid(has_tab_or_newline ? std::string_view(cleaned) : input)) {
-    cleaned = utf8_sanitize(has_tab_or_newline ? std::string_view(cleaned) : input);
-    has_tab_or_newline = true;
+  if (high_bits != 0 && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
+    cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
+    use_cleaned = true;
   }
-  if (has_tab_or_newline) input = cleaned;
+  if (use_cleaned) input = cleaned;
 
   State state = overridden ? state_override : State::scheme_start;
   bool special = url.is_special();
