@@ -7,12 +7,19 @@ the fixture host www.example.org; the tests compare them with what the permissio
 facilities must answer.
 """
 
+import base64
 import json
+import os
+import subprocess
 
-from harness import APP_URL, MAIN_TITLE, check, wait_until
-from cases.common import start_app, still_showing
+from harness import APP_HOST, APP_URL, FEED_HOST, HERE, MAIN_TITLE, POPUP_TITLE, check
+from cases.common import no_document_loaded, start_app, still_showing
 
 LOCAL_PROGRAM = "local-bridge"
+# The release program with the test editions' update signing key, so a test can offer an update.
+REMOTE_PROGRAM = "remote-bridge"
+UPDATE_KEY = os.path.join(HERE, "..", "fixtures", "editions", "local-bridge-update.key")
+PAGES = os.path.join(HERE, "pages")
 NONE = {"state": "none", "version": None}
 
 
@@ -113,3 +120,143 @@ def frames_and_other_windows_are_not_local_main(w):
                     "open-mailto": acl("plugin:opener|open_url"),
                     "fetch": acl("plugin:http|fetch"), "status": {"ok": NONE}},
            "local content in the window Main")
+
+
+# ---------------------------------------------------------------------------------------------
+# Remote content
+
+
+def page(host, name):
+    with open(os.path.join(PAGES, host, name), "rb") as f:
+        body = f.read()
+    return lambda request: (200, {"Content-Type": "text/html; charset=utf-8"}, body)
+
+
+def serve_probe(w):
+    """The hosted application's start page becomes the bridge probe."""
+    w.server.route(APP_HOST, "/", page(APP_HOST, "bridge-probe.html"))
+
+
+REMOTE_REFUSALS = {
+    "version": acl("plugin:app|version"),
+    "status": acl("qel_update_status"),
+    "listen": acl("plugin:event|listen"),
+    "emit": acl("plugin:event|emit"),
+    "updater-check": acl("plugin:updater|check"),
+    "window-state-save": acl("plugin:window-state|save_window_state"),
+    "open": acl("plugin:opener|open_url"),
+    "fetch": acl("plugin:http|fetch"),
+}
+
+
+def hosted_app_is_refused_every_command(w):
+    serve_probe(w)
+    mark = w.server.mark()
+    p, main, loaded = start_app(w)
+    expect(report(w, "remote-main", since=mark), REMOTE_REFUSALS, "the hosted application")
+    # A frame of another origin inside it fares no better.
+    expect(report(w, "foreign-frame", since=mark),
+           {"version": acl("plugin:app|version"), "status": acl("qel_update_status"),
+            "open": acl("plugin:opener|open_url")}, "a foreign frame in the hosted application")
+    w.settle(1.0)
+    check(w.opened() == [], "the default handler received %s" % w.opened())
+    check(w.server.find(since=mark, path="/api") == [], "a refused fetch was sent")
+
+
+def hosted_app_ctrl_click_is_prevented_and_opens_nothing(w):
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "foreign", modifiers=("ctrl",))
+    click = w.server.wait_for(since=mark, beacon="click", what="the ctrl-click",
+                              pred=lambda r: r.query.get("target") == "foreign")
+    check(click.query["ctrl"] == "1" and click.query["prevented"] == "1",
+          "the ctrl-click was not prevented by the opener's page script: %r" % click.query)
+    still_showing(w, main, loaded)
+    w.settle()
+    check(w.opened() == [], "the ctrl-clicked link was opened: %s" % w.opened())
+    no_document_loaded(w, mark, "the ctrl-clicked link had to go nowhere")
+    check(w.server.find(since=mark, host="www.example.org") == [],
+          "the ctrl-clicked address was fetched")
+
+
+def signin_popup_is_refused(w):
+    serve_probe(w)
+    w.server.route("accounts.google.com", "/o/signin",
+                   page("accounts.google.com", os.path.join("o", "bridge-signin.html")))
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "open-signin")
+    p.wait_window(POPUP_TITLE, timeout=15)
+    expect(report(w, "signin-popup", since=mark),
+           {"version": acl("plugin:app|version"), "status": acl("qel_update_status"),
+            "title": acl("plugin:window|title")}, "a remote page in a sign-in pop-up")
+
+
+# ---------------------------------------------------------------------------------------------
+# Update status and the "qel-update" event
+
+
+def serve_update(w, after, version="9.9.9"):
+    """A signed release on the update feed's host, signed with the test editions' key. The feed
+    answers once the page has reported `after`, so its listener is in place before the event."""
+    folder = os.path.join(w.run, "update")
+    os.makedirs(folder, exist_ok=True)
+    installer = os.path.join(folder, "pellora-%s.bin" % version)
+    with open(installer, "wb") as f:
+        f.write(b"#!/bin/sh\nexit 0\n")
+    subprocess.run(["minisign", "-S", "-s", UPDATE_KEY, "-m", installer, "-x",
+                    installer + ".minisig", "-t", "pellora %s" % version],
+                   check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    with open(installer, "rb") as f:
+        payload = f.read()
+    with open(installer + ".minisig", "rb") as f:
+        signature = base64.b64encode(f.read()).decode()
+    path = "/orvane-desktop/pellora-%s.bin" % version
+    feed = json.dumps({"version": version, "notes": "bridge test",
+                       "pub_date": "2026-12-01T00:00:00Z",
+                       "url": "https://%s%s" % (FEED_HOST, path),
+                       "signature": signature}).encode()
+
+    def answer_feed(request):
+        try:
+            report(w, after, timeout=30)
+        except Exception:
+            pass  # the test itself reports the missing page
+        return 200, {"Content-Type": "application/json"}, feed
+
+    w.server.route(FEED_HOST, "/orvane-desktop/latest.json", answer_feed)
+    w.server.route(FEED_HOST, path,
+                   lambda r: (200, {"Content-Type": "application/octet-stream"}, payload))
+
+
+def update_status_turns_ready_and_main_hears_the_event(w):
+    serve_update(w, after="main")
+    mark = w.server.mark()
+    p = start_local(w)
+    # The local page asked before the download finished, or after: either way the event and a
+    # later status call tell it the version that waits.
+    event = report(w, "main-qel-update", since=mark)
+    check(event == {"event": "qel-update", "payload": {"state": "ready", "version": "9.9.9"}},
+          "the local page received %r" % event)
+    after = report(w, "main-status-after-update", since=mark)
+    check(after == {"status": {"state": "ready", "version": "9.9.9"}},
+          "the status after the event was %r" % after)
+    # Local content in another window asks too, and the answer does not consume the update.
+    second = report(w, "Main-ready", since=mark)
+    check(second == {"status": {"state": "ready", "version": "9.9.9"}},
+          "the window Main saw %r" % second)
+    p.wait_stderr(r"^qel-update: 9\.9\.9 downloaded")
+
+
+def hosted_app_hears_no_event(w):
+    serve_probe(w)
+    serve_update(w, after="remote-main")
+    mark = w.server.mark()
+    p, main, loaded = start_app(w, REMOTE_PROGRAM)
+    expect(report(w, "remote-main", since=mark), REMOTE_REFUSALS, "the hosted application")
+    p.wait_stderr(r"^qel-update: 9\.9\.9 downloaded", timeout=30)
+    still_showing(w, main, loaded)
+    w.settle()
+    check(w.server.find(since=mark, beacon="bridge-report",
+                        pred=lambda r: r.query.get("from") == "remote-event") == [],
+          "the shell's event reached the hosted application")
