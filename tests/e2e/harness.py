@@ -44,7 +44,6 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "pages")
-COMMON_SCRIPT = os.path.join(PAGES, "e2e.js")
 
 APP_HOST = "app.pellora.com"
 APP_URL = "https://app.pellora.com/"
@@ -148,7 +147,7 @@ class Request:
     @property
     def beacon(self):
         """The kind of a fixture beacon ("loaded", "click", "open", ...), or None."""
-        if self.path.startswith("/__e2e/") and self.path != "/__e2e/e2e.js":
+        if self.path.startswith("/__e2e/") and not self.path.endswith(".js"):
             return self.path[len("/__e2e/"):]
         return None
 
@@ -212,8 +211,9 @@ class FixtureServer:
         fn = self.routes.get((request.host, request.path))
         if fn:
             return fn(request)
-        if request.path == "/__e2e/e2e.js":
-            with open(COMMON_SCRIPT, "rb") as f:
+        script = re.fullmatch(r"/__e2e/([a-z0-9-]+)\.js", request.path)
+        if script and os.path.isfile(os.path.join(PAGES, script.group(1) + ".js")):
+            with open(os.path.join(PAGES, script.group(1) + ".js"), "rb") as f:
                 return 200, {"Content-Type": "text/javascript"}, f.read()
         if request.beacon:
             return 204, {}, b""
