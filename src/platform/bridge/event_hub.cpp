@@ -48,8 +48,8 @@ void EventHub::forget_webview(std::string_view webview) {
 bool valid_event_name(std::string_view name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   });
 }
 
@@ -98,9 +98,9 @@ FacilityHandler event_facility(std::shared_ptr<EventHub> hub, EventSender send) 
       if (!event) return reply(fail(event.error()));
       auto handler = id_arg(args, "handler");
       if (!handler) return reply(fail(handler.error()));
-      return reply(nlohmann::json(hub->listen(*event, *handler, call.caller.webview,
-                                              call.caller.window,
-                                              serialized_origin(call.caller.origin))));
+      return reply(
+          nlohmann::json(hub->listen(*event, *handler, call.caller.webview, call.caller.window,
+                                     serialized_origin(call.caller.origin))));
     }
     if (call.command == "unlisten") {
       auto event = event_arg(args);

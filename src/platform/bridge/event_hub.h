@@ -15,7 +15,7 @@
 namespace pellora::platform::bridge {
 
 struct Listener {
-  std::uint64_t id = 0;       // what listen answered; unlisten names it
+  std::uint64_t id = 0;  // what listen answered; unlisten names it
   std::string event;
   std::uint64_t handler = 0;  // the page's own number for its callback
   std::string webview, window;
@@ -49,9 +49,9 @@ std::string serialized_origin(const acl::Origin& origin);
 bool valid_event_name(std::string_view name);
 
 // Sends an event to the listeners of `label`, or of every web view when it is unset.
-using EventSender = std::function<void(App& app, const std::string& event,
-                                       std::optional<std::string> label,
-                                       const nlohmann::json& payload)>;
+using EventSender =
+    std::function<void(App& app, const std::string& event, std::optional<std::string> label,
+                       const nlohmann::json& payload)>;
 
 // The event facility: listen, unlisten, emit and emit_to.
 FacilityHandler event_facility(std::shared_ptr<EventHub> hub, EventSender send);

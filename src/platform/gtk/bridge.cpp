@@ -55,8 +55,7 @@ void respond(WebKitURISchemeRequest* request, const std::string& origin, guint s
              const char* reason, const char* content_type, std::string body) {
   auto* owner = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-      owner);
+      owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

@@ -107,7 +107,8 @@ bridge::FacilityHandler window_facility() {
     GtkWindow* gw = w->window;
     const int scale = scale_of(*w);
     const GdkWindowState st = state_of(*w);
-    if (cmd == "title") return reply(json(gtk_window_get_title(gw) ? gtk_window_get_title(gw) : ""));
+    if (cmd == "title")
+      return reply(json(gtk_window_get_title(gw) ? gtk_window_get_title(gw) : ""));
     if (cmd == "scale_factor") return reply(json(scale));
     if (cmd == "inner_size") {
       int width = 0, height = 0;

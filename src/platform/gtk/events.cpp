@@ -28,17 +28,15 @@ void deliver_event(App& app, const std::string& event, std::optional<std::string
     if (!window) continue;
     // The document that registered the listener may have been replaced by the time the script
     // runs; the origin check in the page keeps the payload out of any other document.
-    const nlohmann::json message = {{"handler", listener.handler},
-                                    {"event", event},
-                                    {"id", listener.id},
-                                    {"payload", payload}};
+    const nlohmann::json message = {
+        {"handler", listener.handler}, {"event", event}, {"id", listener.id}, {"payload", payload}};
     const auto dump = [](const nlohmann::json& j) {
       return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     };
-    const std::string script = "(function(){if(location.origin!==" +
-                               dump(nlohmann::json(listener.origin)) +
-                               ")return;var f=window.__pellora_ipc;if(typeof f===\"function\")f(" +
-                               "\"|event\"," + dump(message) + ");})();";
+    const std::string script =
+        "(function(){if(location.origin!==" + dump(nlohmann::json(listener.origin)) +
+        ")return;var f=window.__pellora_ipc;if(typeof f===\"function\")f(" + "\"|event\"," +
+        dump(message) + ");})();";
     webkit_web_view_evaluate_javascript(window->view, script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

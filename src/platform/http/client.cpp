@@ -27,7 +27,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     ex->status_line = std::string(line);
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     ex->headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
   }
@@ -152,7 +153,8 @@ Result<Response> perform(Request request, const UrlCheck& allowed,
     // As browsers do: 303 turns every method but HEAD into GET, and 301/302 turn POST into GET;
     // the body and its describing headers go with the method change.
     long s = response->status;
-    if ((s == 303 && request.method != "HEAD") || ((s == 301 || s == 302) && request.method == "POST")) {
+    if ((s == 303 && request.method != "HEAD") ||
+        ((s == 301 || s == 302) && request.method == "POST")) {
       request.method = "GET";
       request.body.reset();
       std::erase_if(request.headers, [](const auto& h) {

@@ -68,8 +68,8 @@ Result<std::optional<std::string>> body_arg(const nlohmann::json& config) {
 bool token(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    if (c <= 32 || c >= 127 || std::string_view("()<>@,;:\\\"/[]?={}").find(c) !=
-                                   std::string_view::npos) {
+    if (c <= 32 || c >= 127 ||
+        std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos) {
       return false;
     }
   }
@@ -141,8 +141,8 @@ bridge::FacilityHandler http_facility(ClientOptions options) {
       auto request = request_from(call.args, call.scope);
       if (!request) return reply(fail(request.error()));
       std::uint64_t rid = state->next_id++;
-      state->requests[rid] = FacilityState::Pending{owner, std::move(*request),
-                                                   std::move(call.scope)};
+      state->requests[rid] =
+          FacilityState::Pending{owner, std::move(*request), std::move(call.scope)};
       return reply(nlohmann::json(rid));
     }
     auto rid = rid_arg(call.args);
@@ -158,8 +158,8 @@ bridge::FacilityHandler http_facility(ClientOptions options) {
       auto cancelled = it->second.cancelled;
       ClientOptions opts = state->options;
       std::uint64_t id = *rid;
-      std::thread([&app, state, request = std::move(request), scope = std::move(scope),
-                   cancelled, opts, id, owner, reply = std::move(reply)]() mutable {
+      std::thread([&app, state, request = std::move(request), scope = std::move(scope), cancelled,
+                   opts, id, owner, reply = std::move(reply)]() mutable {
         auto check = [&scope](const url::Url& u) { return acl::scope_admits(scope, u); };
         auto result = perform(std::move(request), check, *cancelled, opts);
         auto shared = std::make_shared<Result<Response>>(std::move(result));

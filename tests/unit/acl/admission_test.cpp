@@ -40,9 +40,9 @@ std::vector<json> hosts(std::initializer_list<const char*> list) {
   return out;
 }
 
-const std::vector<json> GROUP_A = hosts({"app.pellora.com", "app.quillary.com",
-                                         "qzkvmfbnxrtplwhcdyoe.supabase.co",
-                                         "hbnrtyuqweopaslkdjfg.supabase.co"});
+const std::vector<json> GROUP_A =
+    hosts({"app.pellora.com", "app.quillary.com", "qzkvmfbnxrtplwhcdyoe.supabase.co",
+           "hbnrtyuqweopaslkdjfg.supabase.co"});
 const std::vector<json> GROUP_B = hosts({"app.tendrel.com", "app.brisklane.com"});
 
 std::vector<json> concat(std::vector<json> a, const std::vector<json>& b) {

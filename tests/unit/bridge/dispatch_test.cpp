@@ -86,24 +86,54 @@ TEST_F(Dispatch, AnswersOrRefusesEachCall) {
       {"qel_update_status", json::object(), LOCAL, "main", none, ""},
       {"qel_update_status", json{{"ignored", 1}}, LOCAL, "signin-2", none, ""},
       {"qel_update_status", json::object(), LOCAL, "Main", none, ""},
-      {"qel_update_Status", json::object(), LOCAL, "main", {}, "Command qel_update_Status not found"},
-      {"qel_update_status ", json::object(), LOCAL, "main", {}, "Command qel_update_status  not found"},
+      {"qel_update_Status",
+       json::object(),
+       LOCAL,
+       "main",
+       {},
+       "Command qel_update_Status not found"},
+      {"qel_update_status ",
+       json::object(),
+       LOCAL,
+       "main",
+       {},
+       "Command qel_update_status  not found"},
       {"other", json::object(), LOCAL, "main", {}, "Command other not found"},
       // Remote pages never reach it.
-      {"qel_update_status", json::object(), REMOTE, "main", {},
+      {"qel_update_status",
+       json::object(),
+       REMOTE,
+       "main",
+       {},
        "Command qel_update_status not allowed by ACL"},
       // App queries.
       {"plugin:app|version", json::object(), LOCAL, "main", json("1.0.1"), ""},
       {"plugin:app|name", json::object(), LOCAL, "main", json("Pellora"), ""},
       {"plugin:app|identifier", json::object(), LOCAL, "main", json("com.pellora.desktop"), ""},
-      {"plugin:app|version", json::object(), REMOTE, "main", {},
+      {"plugin:app|version",
+       json::object(),
+       REMOTE,
+       "main",
+       {},
        "Command plugin:app|version not allowed by ACL"},
-      {"plugin:app|version", json::object(), LOCAL, "Main", {},
+      {"plugin:app|version",
+       json::object(),
+       LOCAL,
+       "Main",
+       {},
        "Command plugin:app|version not allowed by ACL"},
       // What the table admits but this platform lacks says so.
-      {"plugin:tray|new", json::object(), LOCAL, "main", {},
+      {"plugin:tray|new",
+       json::object(),
+       LOCAL,
+       "main",
+       {},
        "Command plugin:tray|new is not supported on this platform"},
-      {"plugin:app|bundle_type", json::object(), LOCAL, "main", {},
+      {"plugin:app|bundle_type",
+       json::object(),
+       LOCAL,
+       "main",
+       {},
        "Command plugin:app|bundle_type is not supported on this platform"},
       // A facility that is admitted but not registered.
       {"plugin:image|new", json::object(), LOCAL, "main", {}, "Command plugin:image|new not found"},
@@ -112,23 +142,54 @@ TEST_F(Dispatch, AnswersOrRefusesEachCall) {
        ""},
       {"plugin:opener|open_url", json{{"url", "https://www.example.org/x"}}, LOCAL, "main", json(),
        ""},
-      {"plugin:opener|open_url", json{{"url", "tel:+4930123456"}}, LOCAL, "main", {},
+      {"plugin:opener|open_url",
+       json{{"url", "tel:+4930123456"}},
+       LOCAL,
+       "main",
+       {},
        "Not allowed to open url tel:+4930123456"},
-      {"plugin:opener|open_url", json{{"url", "http://www.example.org/"}}, LOCAL, "main", {},
+      {"plugin:opener|open_url",
+       json{{"url", "http://www.example.org/"}},
+       LOCAL,
+       "main",
+       {},
        "Not allowed to open url http://www.example.org/"},
-      {"plugin:opener|open_url", json{{"url", "file:///etc/passwd"}}, LOCAL, "main", {},
+      {"plugin:opener|open_url",
+       json{{"url", "file:///etc/passwd"}},
+       LOCAL,
+       "main",
+       {},
        "Not allowed to open url file:///etc/passwd"},
-      {"plugin:opener|open_url", json{{"url", "not a url"}}, LOCAL, "main", {},
+      {"plugin:opener|open_url",
+       json{{"url", "not a url"}},
+       LOCAL,
+       "main",
+       {},
        "Not allowed to open url not a url"},
-      {"plugin:opener|open_url", json{{"url", "https://www.example.org/"}}, REMOTE, "main", {},
+      {"plugin:opener|open_url",
+       json{{"url", "https://www.example.org/"}},
+       REMOTE,
+       "main",
+       {},
        "Command plugin:opener|open_url not allowed by ACL"},
       // HTTP: the table admits the call, the scope refuses the address.
-      {"plugin:http|fetch", json{{"clientConfig", {{"url", "https://www.example.org/"}}}}, LOCAL,
-       "main", {}, "url not allowed on the configured scope: https://www.example.org/"},
-      {"plugin:http|fetch", json{{"clientConfig", {{"url", "http://app.pellora.com/api"}}}}, LOCAL,
-       "main", {}, "url not allowed on the configured scope: http://app.pellora.com/api"},
-      {"plugin:http|fetch", json{{"clientConfig", {{"url", "https://app.pellora.com.evil.test/"}}}},
-       LOCAL, "main", {},
+      {"plugin:http|fetch",
+       json{{"clientConfig", {{"url", "https://www.example.org/"}}}},
+       LOCAL,
+       "main",
+       {},
+       "url not allowed on the configured scope: https://www.example.org/"},
+      {"plugin:http|fetch",
+       json{{"clientConfig", {{"url", "http://app.pellora.com/api"}}}},
+       LOCAL,
+       "main",
+       {},
+       "url not allowed on the configured scope: http://app.pellora.com/api"},
+      {"plugin:http|fetch",
+       json{{"clientConfig", {{"url", "https://app.pellora.com.evil.test/"}}}},
+       LOCAL,
+       "main",
+       {},
        "url not allowed on the configured scope: https://app.pellora.com.evil.test/"},
   };
   for (const auto& c : cases) {
@@ -149,8 +210,7 @@ TEST_F(Dispatch, AnswersOrRefusesEachCall) {
 TEST_F(Dispatch, HttpRequestsBelongToTheirWebViewAndHostsOfBothGroups) {
   for (const char* address : {"https://app.pellora.com/api", "https://app.brisklane.com/",
                               "https://hbnrtyuqweopaslkdjfg.supabase.co/rest/v1/x?y=1"}) {
-    auto rid = call("plugin:http|fetch", json{{"clientConfig", {{"url", address}}}},
-                    caller(LOCAL));
+    auto rid = call("plugin:http|fetch", json{{"clientConfig", {{"url", address}}}}, caller(LOCAL));
     ASSERT_TRUE(rid.ok()) << address << ": " << rid.error();
     EXPECT_TRUE(rid->is_number_unsigned());
   }
@@ -171,14 +231,14 @@ TEST_F(Dispatch, HttpRequestsBelongToTheirWebViewAndHostsOfBothGroups) {
 
 TEST_F(Dispatch, EventsReachOnlyListenersRegisteredThroughTheBridge) {
   // The hosted application cannot listen.
-  auto remote = call("plugin:event|listen", json{{"event", "qel-update"}, {"handler", 1}},
-                     caller(REMOTE));
+  auto remote =
+      call("plugin:event|listen", json{{"event", "qel-update"}, {"handler", 1}}, caller(REMOTE));
   ASSERT_FALSE(remote.ok());
   EXPECT_EQ(remote.error(), "Command plugin:event|listen not allowed by ACL");
   EXPECT_TRUE(hub_->targets("qel-update", "main").empty());
 
-  auto id = call("plugin:event|listen", json{{"event", "qel-update"}, {"handler", 7}},
-                 caller(LOCAL));
+  auto id =
+      call("plugin:event|listen", json{{"event", "qel-update"}, {"handler", 7}}, caller(LOCAL));
   ASSERT_TRUE(id.ok()) << id.error();
   auto targets = hub_->targets("qel-update", "main");
   ASSERT_EQ(targets.size(), 1u);
@@ -186,9 +246,9 @@ TEST_F(Dispatch, EventsReachOnlyListenersRegisteredThroughTheBridge) {
   EXPECT_TRUE(hub_->targets("qel-update", "signin-0").empty());
   EXPECT_TRUE(hub_->targets("other", "main").empty());
 
-  EXPECT_FALSE(call("plugin:event|listen", json{{"event", "bad name!"}, {"handler", 1}},
-                    caller(LOCAL))
-                   .ok());
+  EXPECT_FALSE(
+      call("plugin:event|listen", json{{"event", "bad name!"}, {"handler", 1}}, caller(LOCAL))
+          .ok());
 
   ASSERT_TRUE(call("plugin:event|emit_to",
                    json{{"target", {{"kind", "Window"}, {"label", "main"}}},
@@ -202,15 +262,15 @@ TEST_F(Dispatch, EventsReachOnlyListenersRegisteredThroughTheBridge) {
   EXPECT_EQ(sent_[0].payload, json({{"n", 1}}));
   EXPECT_EQ(sent_[1].label, std::nullopt);
 
-  ASSERT_TRUE(call("plugin:event|unlisten", json{{"event", "qel-update"}, {"eventId", *id}},
-                   caller(LOCAL))
-                  .ok());
+  ASSERT_TRUE(
+      call("plugin:event|unlisten", json{{"event", "qel-update"}, {"eventId", *id}}, caller(LOCAL))
+          .ok());
   EXPECT_TRUE(hub_->targets("qel-update", "main").empty());
 
   // A navigation drops what the previous document registered.
-  ASSERT_TRUE(call("plugin:event|listen", json{{"event", "qel-update"}, {"handler", 8}},
-                   caller(LOCAL))
-                  .ok());
+  ASSERT_TRUE(
+      call("plugin:event|listen", json{{"event", "qel-update"}, {"handler", 8}}, caller(LOCAL))
+          .ok());
   hub_->forget_webview("main");
   EXPECT_TRUE(hub_->targets("qel-update", std::nullopt).empty());
 }

@@ -31,8 +31,9 @@ class Client : public ::testing::Test {
     std::atomic<bool> never{false};
     auto s = scope();
     ClientOptions options{server_->ca_file()};
-    return perform(std::move(request), [&](const url::Url& u) { return acl::scope_admits(s, u); },
-                   cancel ? *cancel : never, options);
+    return perform(
+        std::move(request), [&](const url::Url& u) { return acl::scope_admits(s, u); },
+        cancel ? *cancel : never, options);
   }
   static Request get(const std::string& host, const std::string& path) {
     Request r;
@@ -132,9 +133,9 @@ TEST_F(Client, TrustsOnlyItsAnchors) {
   // Without the run's authority the server's certificate is not trusted: TLS is never weakened.
   std::atomic<bool> never{false};
   auto s = scope();
-  auto r = perform(get("localhost", "/hello"), [&](const url::Url& u) {
-    return acl::scope_admits(s, u);
-  }, never, ClientOptions{});
+  auto r = perform(
+      get("localhost", "/hello"), [&](const url::Url& u) { return acl::scope_admits(s, u); }, never,
+      ClientOptions{});
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("error sending request"), std::string::npos) << r.error();
 }
