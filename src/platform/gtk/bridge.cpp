@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/bridge/caller.h"
 #include "platform/bridge/core_commands.h"
 #include "platform/bridge/dispatch.h"
 #include "platform/gtk/bridge_script.h"
@@ -101,40 +102,6 @@ Result<std::string> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-// Who is calling, from what the engine says. The Origin header is the calling frame's own origin:
-// a frame of another origin inside a local page carries its own, never the local one.
-Result<acl::CallSite> caller_of(const std::string& origin_header, WebKitWebView* view,
-                                const Window& window) {
-  auto origin = url::parse(origin_header);
-  if (!origin || !origin->has_host()) return fail("the caller's origin is not known");
-  const char* view_uri = webkit_web_view_get_uri(view);
-  std::optional<url::Url> page;
-  if (view_uri) {
-    if (auto parsed = url::parse(view_uri)) page = std::move(*parsed);
-  }
-  acl::CallSite site;
-  site.window = window.label;
-  site.webview = window.label;
-  if (origin->scheme() == LOCAL_SCHEME) {
-    // Local content can only sit in a web view whose document is local as well (the scheme is
-    // registered as local, so no remote page can frame it); anything else is not believed.
-    if (page && page->scheme() == LOCAL_SCHEME && page->hostname() == origin->hostname()) {
-      site.origin = acl::Origin::local();
-    } else {
-      site.origin = acl::Origin::remote(std::move(*origin));
-    }
-    return site;
-  }
-  // A remote caller is known by its page's address when the call comes from the top document's
-  // origin, and by its origin alone otherwise.
-  if (page && page->origin() == origin_header) {
-    site.origin = acl::Origin::remote(std::move(*page));
-  } else {
-    site.origin = acl::Origin::remote(std::move(*origin));
-  }
-  return site;
-}
-
 void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   App& app = *static_cast<App*>(data);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -157,8 +124,10 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!window) return refuse(request, "the call comes from no window of this application");
 
   watch_listeners(app, view, window->label);
-  auto site = caller_of(origin, view, *window);
-  if (!site) return respond(request, origin, 400, "Bad Request", "text/plain", site.error());
+  const char* view_uri = webkit_web_view_get_uri(view);
+  auto caller = bridge::caller_origin(
+      origin, view_uri ? std::optional<std::string_view>(view_uri) : std::nullopt);
+  if (!caller) return refuse(request, caller.error().c_str());
   auto body = read_body(request);
   if (!body) return respond(request, origin, 400, "Bad Request", "text/plain", body.error());
   auto message = nlohmann::json::parse(*body, nullptr, false);
@@ -169,7 +138,8 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   bridge::Call call;
   call.command = message["cmd"].get<std::string>();
   call.args = message.value("args", nlohmann::json::object());
-  call.caller = std::move(*site);
+  // Each window holds one web view, labelled as the window.
+  call.caller = acl::CallSite{std::move(*caller), window->label, window->label};
 
   g_object_ref(request);
   bridge::Reply reply = [request, origin](Result<nlohmann::json> answer) {
