@@ -58,3 +58,13 @@ def popup_window_close_closes_only_the_popup(w):
     still_showing(w, main, loaded)
     no_document_loaded(w, mark, "the main window had to stay where it was")
     check(w.opened() == [], "opened %s" % w.opened())
+
+
+def popup_keeps_requested_position_but_not_size(w):
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "open-signin-sized")
+    popup = p.wait_window("Sign in", timeout=15)
+    w.wait_loaded(since=mark, href="https://accounts.google.com/o/signin?flow=sized")
+    check(popup.geometry() == (300, 200) + POPUP_SIZE,
+          "the pop-up is at %s; it must be 520x680 at 300,200" % (popup.geometry(),))
