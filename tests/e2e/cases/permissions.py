@@ -1,0 +1,40 @@
+"""The main window's answers to the page's permission requests, by the top-level host.
+
+Microphone and camera cannot be shown here: with no capture device the engine fails the request
+before it asks for permission. Clipboard reading is asked for and shows both answers."""
+
+import os
+
+from harness import HERE, check
+from cases.common import start_app
+
+PAGE = os.path.join(HERE, "pages", "app.pellora.com", "permissions.html")
+
+
+def ask(w, window, loaded, kind, since):
+    window.click(loaded, kind)
+    r = w.server.wait_for(since=since, beacon="perm", what="the %s request to end" % kind,
+                          pred=lambda r: r.query.get("kind") == kind
+                          and r.query.get("id") == loaded.query["id"])
+    return r.query["result"]
+
+
+def clipboard_read_allowed_on_app_host_only(w):
+    with open(PAGE, "rb") as f:
+        body = f.read()
+    w.server.route("accounts.google.com", "/permissions",
+                   lambda r: (200, {"Content-Type": "text/html; charset=utf-8"}, body))
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "permissions")
+    on_app = w.wait_loaded(since=mark, href="https://app.pellora.com/permissions")
+    got = ask(w, main, on_app, "clipboard", mark)
+    check(got == "granted", "clipboard read on the application host ended with %s" % got)
+
+    mark = w.server.mark()
+    main.click(on_app, "signin-host")
+    elsewhere = w.wait_loaded(since=mark, href="https://accounts.google.com/permissions")
+    check(elsewhere.query["w"] == "1440", "the sign-in host page is not in the main window")
+    got = ask(w, main, elsewhere, "clipboard", mark)
+    check(got == "error:NotAllowedError",
+          "clipboard read on a sign-in host in the main window ended with %s" % got)
