@@ -3,7 +3,7 @@
 import json
 import os
 
-from harness import APP_URL, MAIN_TITLE, check
+from harness import APP_URL, MAIN_TITLE, check, wait_until
 from cases.common import MAIN_SIZE, open_signin_popup, start_app, window_gone
 
 LAUNCH_TARGET = "/launch?utm_source=desktop&utm_campaign=orvane-desktop&utm_medium=linux"
@@ -34,6 +34,11 @@ def first_start_shows_launch_page_then_app(w):
     check(docs == [LAUNCH_TARGET], "first start requested %s" % docs)
     with open(marker, "rb") as f:
         check(f.read() == b"1", "the first-run marker must hold the single character 1")
+    # Home goes to the configured application address, not back to the launch page.
+    mark = w.server.mark()
+    main.key("ctrl+shift+h")
+    home = w.wait_loaded(since=mark, href=APP_URL)
+    check(home.query["w"] == "1440", "Home loaded outside the main window")
     close_main_and_wait_exit(w, p, main)
 
     # The second start opens the application itself.
@@ -60,13 +65,16 @@ def window_state_survives_restart_without_popups(w):
           (main.geometry(),))
     # Closing the main window saves the state while the pop-up is still open; the program ends
     # when the pop-up is closed too.
+    path = os.path.join(w.config_dir, ".window-state.json")
+    check(not os.path.exists(path), "the state file exists before any close or exit")
     main.request_close()
     window_gone(main, what="the main window to close")
+    wait_until(lambda: os.path.exists(path), 5,
+               "the state file to be written at the main window's close request")
     popup.request_close()
     window_gone(popup, what="the pop-up to close")
     p.wait_exit()
 
-    path = os.path.join(w.config_dir, ".window-state.json")
     with open(path) as f:
         text = f.read()
     state = json.loads(text)
@@ -79,3 +87,20 @@ def window_state_survives_restart_without_popups(w):
     main = p.wait_window(MAIN_TITLE, timeout=30)
     got = main.geometry()
     check(got == target, "restored at %s instead of %s" % (got, target))
+
+
+def upgrade_with_state_file_but_no_marker_opens_app(w):
+    # A shell that ran before the marker existed left only its window-state file.
+    os.makedirs(w.config_dir)
+    with open(os.path.join(w.config_dir, ".window-state.json"), "w") as f:
+        json.dump({"main": {"width": 1440, "height": 900, "x": 0, "y": 0, "prev_x": 0,
+                            "prev_y": 0, "maximized": False, "visible": True, "decorated": True,
+                            "fullscreen": False}}, f, indent=2)
+    mark = w.server.mark()
+    p = w.start()
+    p.wait_window(MAIN_TITLE, timeout=30)
+    w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    check(not w.server.find(since=mark, host="pellora.com", path="/launch"),
+          "the launch page was shown to a user who ran the shell before")
+    with open(os.path.join(w.config_dir, ".first-run-done"), "rb") as f:
+        check(f.read() == b"1", "the marker was not written on this start")
