@@ -132,6 +132,15 @@ void BM_ScopePatternTest(benchmark::State& state) {
 }
 BENCHMARK(BM_ScopePatternTest);
 
+// Building a scope pattern from its text, as an admission check that does not cache it does.
+void BM_ScopePatternConstruct(benchmark::State& state) {
+  for (auto _ : state) {
+    auto pattern = pellora::url::UrlPattern::from_string("https://app.pellora.com/*");
+    benchmark::DoNotOptimize(pattern);
+  }
+}
+BENCHMARK(BM_ScopePatternConstruct);
+
 }  // namespace
 
 BENCHMARK_MAIN();
