@@ -2,7 +2,7 @@
 
 import os
 
-from harness import check, wait_until
+from harness import APP_URL, FEED_HOST, MAIN_TITLE, check, wait_until
 from cases.common import menu_heights
 
 
@@ -49,3 +49,23 @@ def local_main_window_has_only_navigation_handler(w):
     w.settle()
     check(not w.server.find(since=mark, host="app.pellora.com"),
           "the local edition went to the application host")
+
+
+def no_updater_edition_never_reads_the_feed(w):
+    w.mark_first_run_done()
+    # The release program reads the feed right after start-up ...
+    mark = w.server.mark()
+    p = w.start()
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    w.server.wait_for(since=mark, host=FEED_HOST, what="the release program to read the feed")
+    main.request_close()
+    p.wait_exit()
+    # ... the edition without an "updater" section never does.
+    mark = w.server.mark()
+    p = w.start("no-updater")
+    p.wait_window(MAIN_TITLE, timeout=30)
+    w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    w.settle(3.0)
+    check(w.server.find(since=mark, host=FEED_HOST) == [], "the no-updater edition read the feed")
+    check(not any(line.startswith("qel-update: ") for line in p.stderr_lines),
+          "the no-updater edition wrote update lines: %s" % p.stderr_lines)
