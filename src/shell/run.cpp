@@ -27,18 +27,19 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   // The shell's one command; every other name is declined and the facility rejects the call.
   platform::register_command_handler(
       *builder,
-      [status = hooks.status_command](platform::App& app, std::string_view name,
-                                      const nlohmann::json&) -> std::optional<Result<nlohmann::json>> {
+      [status = hooks.status_command](
+          platform::App& app, std::string_view name,
+          const nlohmann::json&) -> std::optional<Result<nlohmann::json>> {
         if (name != "qel_update_status" || !status) return std::nullopt;
         return status(app);
       });
   platform::register_http(*builder);
   platform::register_opener(*builder);
   platform::register_window_state(*builder, {".window-state.json", tracked_by_window_state});
-  platform::register_setup(*builder, [has_updater, name = context.package.name,
-                                      hooks](platform::App& app) {
-    return run_setup(app, has_updater, name, hooks);
-  });
+  platform::register_setup(*builder,
+                           [has_updater, name = context.package.name, hooks](platform::App& app) {
+                             return run_setup(app, has_updater, name, hooks);
+                           });
   // The main window's close request is one of the three moments the window state is written;
   // a failed save never holds up the close.
   platform::register_window_event_handler(
@@ -60,19 +61,19 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
     return 1;
   }
 
-  return platform::run_event_loop(
-      **app, [install = hooks.install_on_exit](platform::App& running, platform::RunEventKind kind) {
-        switch (kind) {
-          case platform::RunEventKind::ExitRequested:
-            (void)platform::save_window_state(running);  // the exit is never vetoed
-            break;
-          case platform::RunEventKind::Exit:
-            if (install) install(running);
-            break;
-          default:
-            break;
-        }
-      });
+  return platform::run_event_loop(**app, [install = hooks.install_on_exit](
+                                             platform::App& running, platform::RunEventKind kind) {
+    switch (kind) {
+      case platform::RunEventKind::ExitRequested:
+        (void)platform::save_window_state(running);  // the exit is never vetoed
+        break;
+      case platform::RunEventKind::Exit:
+        if (install) install(running);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 int run() {

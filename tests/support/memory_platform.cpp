@@ -77,7 +77,8 @@ Status build_window(App& app, WindowBuilder builder) {
   const std::string label = builder.entry.label;
   app.calls.push_back("build_window " + label);
   if (app.options.faults.build_window) return fail(*app.options.faults.build_window);
-  if (memory::find_window(app, label)) return fail("a window labelled " + label + " already exists");
+  if (memory::find_window(app, label))
+    return fail("a window labelled " + label + " already exists");
   memory::Window window;
   window.builder = std::move(builder);
   app.windows.push_back(std::move(window));
@@ -198,7 +199,8 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
   if (app.registered.setup) {
     Status status = app.registered.setup(app);
     if (!status) {
-      app.setup_error = "Failed to setup app: error encountered during setup hook: " + status.error();
+      app.setup_error =
+          "Failed to setup app: error encountered during setup hook: " + status.error();
       return 1;
     }
   }

@@ -44,10 +44,10 @@ struct EmittedEvent {
 
 // Failures a test can ask for; unset means success.
 struct Faults {
-  std::optional<std::string> build;             // build() fails with this text
-  std::optional<std::string> build_window;      // every build_window() fails
-  std::optional<std::string> set_app_menu;      // set_app_menu() fails
-  std::optional<std::string> open_url;          // open_url() fails
+  std::optional<std::string> build;              // build() fails with this text
+  std::optional<std::string> build_window;       // every build_window() fails
+  std::optional<std::string> set_app_menu;       // set_app_menu() fails
+  std::optional<std::string> open_url;           // open_url() fails
   std::optional<std::string> save_window_state;  // save_window_state() fails
 };
 
@@ -80,8 +80,8 @@ struct App {
   std::vector<memory::EmittedEvent> events;
   std::optional<Menu> menu;
   std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
-  std::vector<RunEventKind> run_events;  // announced by run_event_loop, in order
-  int window_state_saves = 0;            // successful and failed attempts
+  std::vector<RunEventKind> run_events;    // announced by run_event_loop, in order
+  int window_state_saves = 0;              // successful and failed attempts
   std::optional<std::string> setup_error;  // the text run_event_loop printed
 };
 

@@ -53,10 +53,9 @@ GdkPixbuf* pixbuf_from(const RgbaImage& image) {
   const std::size_t expected = std::size_t{image.width} * image.height * 4;
   if (image.width == 0 || image.height == 0 || image.rgba.size() != expected) return nullptr;
   GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(image.width),
-                                                static_cast<int>(image.height),
-                                                static_cast<int>(image.width * 4));
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
 }
@@ -89,8 +88,9 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   if (!inputs.config) return fail("no configuration record was given");
   if (inputs.config->identifier.empty()) return fail("the configuration names no identifier");
   if (!gtk_init_check(nullptr, nullptr)) {
-    return fail("cannot open a display: GTK could not be initialised (is DISPLAY or "
-                "WAYLAND_DISPLAY set?)");
+    return fail(
+        "cannot open a display: GTK could not be initialised (is DISPLAY or "
+        "WAYLAND_DISPLAY set?)");
   }
   auto* app = new App();  // lives until the process ends, as the handles handed out promise
   app->registered = std::move(*builder);

@@ -32,7 +32,7 @@ namespace gtk {
 struct Window {
   std::string label;
   GtkWindow* window = nullptr;
-  GtkBox* layout = nullptr;         // menu bar (when the application has one) above the web view
+  GtkBox* layout = nullptr;  // menu bar (when the application has one) above the web view
   GtkWidget* menu_bar = nullptr;
   WebKitWebView* view = nullptr;
   NavigationHandler on_navigation;

@@ -80,14 +80,30 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
     webkit_web_view_execute_editing_command(window.view, command);
   };
   switch (kind) {
-    case PredefinedKind::About: show_about(window); break;
-    case PredefinedKind::Quit: request_exit(app, 0); break;
-    case PredefinedKind::Undo: edit(WEBKIT_EDITING_COMMAND_UNDO); break;
-    case PredefinedKind::Redo: edit(WEBKIT_EDITING_COMMAND_REDO); break;
-    case PredefinedKind::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
-    case PredefinedKind::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
-    case PredefinedKind::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;
-    case PredefinedKind::SelectAll: edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case PredefinedKind::About:
+      show_about(window);
+      break;
+    case PredefinedKind::Quit:
+      request_exit(app, 0);
+      break;
+    case PredefinedKind::Undo:
+      edit(WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case PredefinedKind::Redo:
+      edit(WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case PredefinedKind::Cut:
+      edit(WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case PredefinedKind::Copy:
+      edit(WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case PredefinedKind::Paste:
+      edit(WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case PredefinedKind::SelectAll:
+      edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
     case PredefinedKind::Fullscreen: {
       GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.window));
       const bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
@@ -98,7 +114,9 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
       }
       break;
     }
-    case PredefinedKind::Minimize: gtk_window_iconify(window.window); break;
+    case PredefinedKind::Minimize:
+      gtk_window_iconify(window.window);
+      break;
     case PredefinedKind::Maximize: {
       if (gtk_window_is_maximized(window.window)) {
         gtk_window_unmaximize(window.window);
@@ -107,12 +125,15 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
       }
       break;
     }
-    case PredefinedKind::CloseWindow: gtk_window_close(window.window); break;
+    case PredefinedKind::CloseWindow:
+      gtk_window_close(window.window);
+      break;
     // Hiding an application and its siblings has no meaning on this desktop: shown, inert.
     case PredefinedKind::Hide:
     case PredefinedKind::HideOthers:
     case PredefinedKind::ShowAll:
-    case PredefinedKind::Separator: break;
+    case PredefinedKind::Separator:
+      break;
   }
 }
 
@@ -140,13 +161,20 @@ std::optional<Accelerator> shown_only(PredefinedKind kind) {
     return std::optional<Accelerator>(a);
   };
   switch (kind) {
-    case PredefinedKind::Undo: return ctrl("Z");
-    case PredefinedKind::Redo: return ctrl("Z", true);
-    case PredefinedKind::Cut: return ctrl("X");
-    case PredefinedKind::Copy: return ctrl("C");
-    case PredefinedKind::Paste: return ctrl("V");
-    case PredefinedKind::SelectAll: return ctrl("A");
-    default: return std::nullopt;
+    case PredefinedKind::Undo:
+      return ctrl("Z");
+    case PredefinedKind::Redo:
+      return ctrl("Z", true);
+    case PredefinedKind::Cut:
+      return ctrl("X");
+    case PredefinedKind::Copy:
+      return ctrl("C");
+    case PredefinedKind::Paste:
+      return ctrl("V");
+    case PredefinedKind::SelectAll:
+      return ctrl("A");
+    default:
+      return std::nullopt;
   }
 }
 
@@ -160,7 +188,8 @@ std::optional<Accelerator> bound(PredefinedKind kind) {
     case PredefinedKind::Fullscreen:
       a.key = "F11";
       return a;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -171,9 +200,9 @@ GtkWidget* make_item(App& app, Window& window, const MenuItem& item) {
   GtkWidget* widget = gtk_menu_item_new_with_mnemonic(mnemonic_label(label).c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
   auto* action = new ItemAction{&app, item};
-  g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate), action,
-                        [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      widget, "activate", G_CALLBACK(on_activate), action,
+      [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags(0));
 
   std::optional<Accelerator> accelerator = item.accelerator;
   if (!accelerator && item.predefined) accelerator = bound(*item.predefined);

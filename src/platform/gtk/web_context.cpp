@@ -48,7 +48,8 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-WebKitWebContext* make_context(App& app, const std::string& data_dir, const std::string& cache_dir) {
+WebKitWebContext* make_context(App& app, const std::string& data_dir,
+                               const std::string& cache_dir) {
   // A persistent data folder: cookies and storage survive restarts, and the engine keeps console
   // output (an ephemeral manager drops it on this engine version).
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(

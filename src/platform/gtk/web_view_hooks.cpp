@@ -30,7 +30,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   if (!window->on_navigation) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::optional<url::Url> target = parse(webkit_uri_request_get_uri(request));
   // An address the parser rejects cannot be judged, so it is not loaded.
@@ -101,8 +102,8 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (!window->on_permission) return FALSE;
-  const PermissionAnswer answer = window->on_permission(parse(webkit_web_view_get_uri(view)),
-                                                        kind_of(request));
+  const PermissionAnswer answer =
+      window->on_permission(parse(webkit_web_view_get_uri(view)), kind_of(request));
   switch (answer) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);

@@ -52,10 +52,10 @@ WebKitWebView* make_web_view(App& app, const WindowBuilder& builder) {
     made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                  "user-content-manager", manager, "settings", settings, nullptr));
   } else {
-    made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                 context_for(app, builder.entry), "user-content-manager", manager,
-                                 "settings", settings, "is-ephemeral", builder.entry.incognito,
-                                 nullptr));
+    made =
+        G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(app, builder.entry),
+                              "user-content-manager", manager, "settings", settings, "is-ephemeral",
+                              builder.entry.incognito, nullptr));
   }
   g_object_unref(manager);
   g_object_unref(settings);
@@ -79,7 +79,8 @@ void apply_frame(App& app, GtkWindow* window, const WindowEntry& entry) {
     hints.max_height = entry.max_height ? pixels(*entry.max_height) : G_MAXINT;
     mask |= GDK_HINT_MAX_SIZE;
   }
-  if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (mask)
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(window, entry.resizable);
   gtk_window_set_decorated(window, entry.decorations);
   gtk_window_set_deletable(window, entry.closable);
@@ -163,7 +164,8 @@ Status build_window(App& app, WindowBuilder builder) {
   window.on_permission = std::move(builder.on_permission);
   window.zoom_hotkeys = entry.zoom_hotkeys_enabled;
   window.explicit_position = builder.position;
-  if (!window.explicit_position && entry.x && entry.y) window.explicit_position = Point{*entry.x, *entry.y};
+  if (!window.explicit_position && entry.x && entry.y)
+    window.explicit_position = Point{*entry.x, *entry.y};
   const bool for_request = builder.features && builder.features->opener;
   if (builder.features && !window.explicit_position) {
     if (builder.features->position) {
@@ -235,8 +237,8 @@ Status eval_script(App& app, std::string_view label, std::string_view script) {
   gtk::Window* window = gtk::find_window(app, label);
   if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
   webkit_web_view_evaluate_javascript(window->view, script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   return ok();
 }
 

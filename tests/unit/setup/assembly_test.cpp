@@ -50,7 +50,9 @@ TEST(Assembly, RegistersTheFacilitiesInOrderAndTheUpdaterOnlyForAnExactSection) 
   with_updater.insert(with_updater.begin(), "updater");
   const nlohmann::ordered_json updater = {{"endpoints", {"https://feed.example.net/x.json"}}};
   const std::vector<RegistrationCase> cases = {
-      {"updater section", {{"desktop-web", {{"firstRun", "x"}}}, {"updater", updater}}, with_updater},
+      {"updater section",
+       {{"desktop-web", {{"firstRun", "x"}}}, {"updater", updater}},
+       with_updater},
       {"no updater section", {{"desktop-web", {{"firstRun", "x"}}}}, without_updater},
       {"no sections at all", nlohmann::ordered_json::object(), without_updater},
       {"another letter case", {{"Updater", updater}}, without_updater},
@@ -76,9 +78,9 @@ TEST(Assembly, RunsSetupThenSavesAtTheExitRequestAndInstallsAtExit) {
   EXPECT_EQ(app.calls, (std::vector<std::string>{"build_window main", "set_app_menu",
                                                  "on_menu_event", "start_update_task",
                                                  "save_window_state", "install_on_exit"}));
-  EXPECT_EQ(app.run_events, (std::vector<RunEventKind>{RunEventKind::Ready,
-                                                       RunEventKind::ExitRequested,
-                                                       RunEventKind::Exit}));
+  EXPECT_EQ(app.run_events,
+            (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
+                                       RunEventKind::Exit}));
   EXPECT_EQ(app.version, "1.0.1");
 }
 
@@ -131,7 +133,8 @@ TEST(Assembly, CommandHandlerAnswersOnlyTheStatusCommand) {
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(status->ok());
   EXPECT_EQ(status->value(), (nlohmann::json{{"state", "none"}, {"version", nullptr}}));
-  for (const char* other : {"qel_update_install", "QEL_UPDATE_STATUS", "", "plugin:opener|open_url"}) {
+  for (const char* other :
+       {"qel_update_install", "QEL_UPDATE_STATUS", "", "plugin:opener|open_url"}) {
     EXPECT_FALSE(app.registered.command_handler(app, other, {}).has_value()) << other;
   }
 }

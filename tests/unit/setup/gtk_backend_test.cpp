@@ -96,9 +96,8 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   register_window_event_handler(*builder, [&](App&, const WindowEvent& event) {
     window_events.push_back(event.label + (event.kind == WindowEventKind::CloseRequested
                                                ? " close-requested"
-                                               : event.kind == WindowEventKind::Destroyed
-                                                     ? " destroyed"
-                                                     : " other"));
+                                           : event.kind == WindowEventKind::Destroyed ? " destroyed"
+                                                                                      : " other"));
   });
   register_setup(*builder, [&](App& app) -> Status {
     WindowBuilder main;
@@ -160,30 +159,34 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
       {"the pop-up has closed", [](App& a) { return !window_exists(a, "signin-0"); },
        [](App& a) { (void)request_close(a, "main"); }},
   };
-  g_timeout_add(100, [](gpointer data) -> gboolean {
-    auto* pair = static_cast<std::pair<App*, Script*>*>(data);
-    App& a = *pair->first;
-    Script& s = *pair->second;
-    if (s.next >= s.steps.size()) return G_SOURCE_REMOVE;
-    if (++s.ticks > 300) {  // 30 s for one step
-      s.failed = "timed out waiting until " + s.steps[s.next].what;
-      gtk::request_exit(a, 1);
-      return G_SOURCE_REMOVE;
-    }
-    if (!s.steps[s.next].ready(a)) return G_SOURCE_CONTINUE;
-    s.ticks = 0;
-    s.steps[s.next++].act(a);
-    return G_SOURCE_CONTINUE;
-  }, new std::pair<App*, Script*>(&app, &script));
+  g_timeout_add(
+      100,
+      [](gpointer data) -> gboolean {
+        auto* pair = static_cast<std::pair<App*, Script*>*>(data);
+        App& a = *pair->first;
+        Script& s = *pair->second;
+        if (s.next >= s.steps.size()) return G_SOURCE_REMOVE;
+        if (++s.ticks > 300) {  // 30 s for one step
+          s.failed = "timed out waiting until " + s.steps[s.next].what;
+          gtk::request_exit(a, 1);
+          return G_SOURCE_REMOVE;
+        }
+        if (!s.steps[s.next].ready(a)) return G_SOURCE_CONTINUE;
+        s.ticks = 0;
+        s.steps[s.next++].act(a);
+        return G_SOURCE_CONTINUE;
+      },
+      new std::pair<App*, Script*>(&app, &script));
 
-  const int status = run_event_loop(app, [&](App&, RunEventKind kind) { run_events.push_back(kind); });
+  const int status =
+      run_event_loop(app, [&](App&, RunEventKind kind) { run_events.push_back(kind); });
   ASSERT_EQ(script.failed, "");
   EXPECT_EQ(status, 0);
 
   // The main-frame script ran in the page and not in its frame.
   EXPECT_EQ(main_title, "main:marker frame:none");
   EXPECT_EQ(navigations, (std::vector<std::string>{"pellora://localhost/index.html",
-                                                    "pellora://localhost/frame.html"}));
+                                                   "pellora://localhost/frame.html"}));
   EXPECT_EQ(popup_width, 520);
   EXPECT_EQ(popup_height, 680);
   EXPECT_EQ(popup_x, 200);

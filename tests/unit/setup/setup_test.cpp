@@ -32,8 +32,7 @@ struct SetupRun {
 };
 
 SetupRun setup(const platform::ShellConfig& config, bool has_updater,
-               std::optional<std::string> config_dir = std::nullopt,
-               memory::Faults faults = {}) {
+               std::optional<std::string> config_dir = std::nullopt, memory::Faults faults = {}) {
   memory::Options options;
   options.config_dir = std::move(config_dir);
   options.faults = std::move(faults);
@@ -94,8 +93,10 @@ TEST(Setup, HandlersCarryTheApplicationAddress) {
 
 TEST(Setup, FirstStartOpensTheLaunchPageOnceAndWritesTheMarker) {
   test::TempDir dir;
-  const std::string launch = "https://example.com/launch?utm_source=desktop&utm_campaign=test"
-                             "&utm_medium=" + std::string(platform::OS_WORD);
+  const std::string launch =
+      "https://example.com/launch?utm_source=desktop&utm_campaign=test"
+      "&utm_medium=" +
+      std::string(platform::OS_WORD);
   auto first = setup(test::shell_config(APP, false), false, dir.path().string());
   ASSERT_TRUE(first.status);
   EXPECT_EQ(start_address(*first.app), launch);
@@ -137,8 +138,8 @@ TEST(Setup, WithoutAnHttpsStartAddressOnlyTheNavigationHandlerIsAttached) {
     auto run = setup(test::shell_config(c.address, true), true, dir.path().string());
     ASSERT_TRUE(run.status) << run.status.error();
     App& app = *run.app;
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"build_window main", "set_app_menu",
-                                                   "start_update_task"}));
+    EXPECT_EQ(app.calls,
+              (std::vector<std::string>{"build_window main", "set_app_menu", "start_update_task"}));
     const platform::WindowBuilder& builder = main_builder(app);
     EXPECT_TRUE(builder.on_navigation);
     EXPECT_FALSE(builder.on_new_window);
@@ -232,7 +233,8 @@ TEST(Setup, WindowOrMenuFailureFailsTheSequenceBeforeLaterSteps) {
 TEST(Setup, MissingMainMessageNamesWhateverFileTheEditionCameFrom) {
   platform::ShellConfig config;
   config.source_file = "fixture-local.json";
-  EXPECT_EQ(missing_main_message(config), "fixture-local.json declares no window labelled \"main\"");
+  EXPECT_EQ(missing_main_message(config),
+            "fixture-local.json declares no window labelled \"main\"");
 }
 
 }  // namespace

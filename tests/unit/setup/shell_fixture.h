@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "memory_platform.h"
-#include "temp_dir.h"
 #include "shell/context.h"
+#include "temp_dir.h"
 #include "url/url.h"
 
 namespace pellora::test {
