@@ -51,18 +51,11 @@ GdkModifierType modifiers_of(const Accelerator& accelerator) {
   return static_cast<GdkModifierType>(mods);
 }
 
-// The window whose menu bar holds the item.
-Window* window_of(App& app, GtkWidget* item) {
-  GtkWidget* top = gtk_widget_get_toplevel(item);
-  for (auto& window : app.windows) {
-    if (GTK_WIDGET(window->window) == top) return window.get();
-  }
-  return nullptr;
-}
-
+// A menu hangs in a pop-up window of its own, so the item names the window whose menu bar holds it.
 struct ItemAction {
   App* app;
   MenuItem item;
+  std::string window_label;
 };
 
 void show_about(Window& window) {
@@ -137,11 +130,11 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
   }
 }
 
-void on_activate(GtkMenuItem* widget, gpointer data) {
+void on_activate(GtkMenuItem*, gpointer data) {
   auto* action = static_cast<ItemAction*>(data);
   App& app = *action->app;
   if (action->item.predefined) {
-    if (Window* window = window_of(app, GTK_WIDGET(widget))) {
+    if (Window* window = find_window(app, action->window_label)) {
       run_predefined(app, *window, *action->item.predefined);
     }
     return;
@@ -199,7 +192,7 @@ GtkWidget* make_item(App& app, Window& window, const MenuItem& item) {
       item.predefined && item.label.empty() ? default_label(*item.predefined) : item.label;
   GtkWidget* widget = gtk_menu_item_new_with_mnemonic(mnemonic_label(label).c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
-  auto* action = new ItemAction{&app, item};
+  auto* action = new ItemAction{&app, item, window.label};
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(on_activate), action,
       [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags(0));

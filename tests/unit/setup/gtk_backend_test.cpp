@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gtk/gtk_app.h"
+#include "shell/menu_model.h"
 #include "shell/signin_popup.h"
 #include "temp_dir.h"
 
@@ -44,6 +45,7 @@ constexpr const char* INDEX = R"(<!doctype html><title>t</title>
   document.title = 'main:' + (window.__main_marker ? 'marker' : 'none');
   addEventListener('message', function (e) { document.title += ' ' + e.data; });
 </script>
+<p>Some text to select</p>
 <iframe src="/frame.html"></iframe>)";
 constexpr const char* FRAME = R"(<!doctype html>
 <script>parent.postMessage('frame:' + (window.__main_marker ? 'marker' : 'none'), '*');</script>)";
@@ -60,6 +62,26 @@ struct Script {
   int ticks = 0;
   std::string failed;
 };
+
+// The item of the window's menu bar with this (mnemonic) label, or null.
+GtkMenuItem* menu_item(App& app, std::string_view window_label, std::string_view item_label) {
+  gtk::Window* window = gtk::find_window(app, window_label);
+  if (!window || !window->menu_bar) return nullptr;
+  GtkMenuItem* found = nullptr;
+  GList* tops = gtk_container_get_children(GTK_CONTAINER(window->menu_bar));
+  for (GList* top = tops; top && !found; top = top->next) {
+    GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data));
+    if (!submenu) continue;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
+    for (GList* item = items; item && !found; item = item->next) {
+      const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+      if (label && item_label == label) found = GTK_MENU_ITEM(item->data);
+    }
+    g_list_free(items);
+  }
+  g_list_free(tops);
+  return found;
+}
 
 std::string title_of(App& app, std::string_view label) {
   gtk::Window* window = gtk::find_window(app, label);
@@ -120,7 +142,8 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
       if (!build_window(app, std::move(popup))) return NewWindowAnswer{};
       return NewWindowAnswer{label};
     };
-    return build_window(app, std::move(main));
+    if (Status built = build_window(app, std::move(main)); !built) return built;
+    return set_app_menu(app, shell::app_menu("Backend", false));
   });
 
   BuildInputs inputs;
@@ -132,12 +155,12 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   App& app = **built;
 
   int popup_width = 0, popup_height = 0, popup_x = -1, popup_y = -1;
-  std::string main_title;
+  std::string loaded_title, main_title;
   script.steps = {
       {"the local page and its frame have loaded",
        [](App& a) { return title_of(a, "main").find("frame:") != std::string::npos; },
        [&](App& a) {
-         main_title = title_of(a, "main");
+         loaded_title = title_of(a, "main");
          (void)eval_script(a, "main",
                            "window.open('about:blank', '_blank', "
                            "'left=200,top=150,width=400,height=300');");
@@ -157,7 +180,19 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
        [](App& a) { return title_of(a, "signin-0") == "opener:true"; },
        [](App& a) { (void)request_close(a, "signin-0"); }},
       {"the pop-up has closed", [](App& a) { return !window_exists(a, "signin-0"); },
-       [](App& a) { (void)request_close(a, "main"); }},
+       [&](App& a) {
+         // A predefined item does its work in the window whose menu was used.
+         GtkMenuItem* select_all = menu_item(a, "main", "Select _All");
+         ASSERT_NE(select_all, nullptr);
+         gtk_menu_item_activate(select_all);
+         (void)eval_script(a, "main", "document.title = 'selected:' + getSelection().toString();");
+       }},
+      {"the page reports its selection",
+       [](App& a) { return title_of(a, "main").starts_with("selected:"); },
+       [&](App& a) {
+         main_title = title_of(a, "main");
+         (void)request_close(a, "main");
+       }},
   };
   g_timeout_add(
       100,
@@ -184,7 +219,8 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   EXPECT_EQ(status, 0);
 
   // The main-frame script ran in the page and not in its frame.
-  EXPECT_EQ(main_title, "main:marker frame:none");
+  EXPECT_EQ(loaded_title, "main:marker frame:none");
+  EXPECT_NE(main_title.find("Some text to select"), std::string::npos) << main_title;
   EXPECT_EQ(navigations, (std::vector<std::string>{"pellora://localhost/index.html",
                                                    "pellora://localhost/frame.html"}));
   EXPECT_EQ(popup_width, 520);
