@@ -93,6 +93,29 @@ void apply_frame(App& app, GtkWindow* window, const WindowEntry& entry) {
   if (entry.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 }
 
+// Frame functions the window manager offers; only a realized window can say which.
+void on_realize(GtkWidget* widget, gpointer data) {
+  const auto* entry = static_cast<const WindowEntry*>(data);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk) return;
+  int functions = GDK_FUNC_ALL;  // with ALL set, the flags below are the ones taken away
+  if (!entry->maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (!entry->minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (!entry->closable) functions |= GDK_FUNC_CLOSE;
+  if (functions != GDK_FUNC_ALL)
+    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+}
+
+void make_transparent(GtkWindow* window, WebKitWebView* view) {
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window), visual);
+  }
+  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(window->window), "pellora-app"));
@@ -194,6 +217,12 @@ Status build_window(App& app, WindowBuilder builder) {
                     gtk::pixels(window.explicit_position->y));
   }
 
+  if (entry.transparent) gtk::make_transparent(window.window, window.view);
+  if (!entry.maximizable || !entry.minimizable || !entry.closable) {
+    g_signal_connect_data(
+        window.window, "realize", G_CALLBACK(gtk::on_realize), new WindowEntry(entry),
+        [](gpointer data, GClosure*) { delete static_cast<WindowEntry*>(data); }, GConnectFlags(0));
+  }
   g_signal_connect(window.window, "delete-event", G_CALLBACK(gtk::on_delete), &window);
   g_signal_connect(window.window, "destroy", G_CALLBACK(gtk::on_destroy), &window);
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(gtk::on_key), &window);
