@@ -68,3 +68,67 @@ def popup_keeps_requested_position_but_not_size(w):
     w.wait_loaded(since=mark, href="https://accounts.google.com/o/signin?flow=sized")
     check(popup.geometry() == (300, 200) + POPUP_SIZE,
           "the pop-up is at %s; it must be 520x680 at 300,200" % (popup.geometry(),))
+
+
+# Script calls of window.open from the main window, one address each: what the new-window handler
+# makes of them. "popup": a sign-in pop-up loads the address; "main": the main window loads it;
+# "handler": the default handler gets it; None: nothing at all happens.
+WINDOW_OPEN_CASES = [
+    ("open-apple", "https://appleid.apple.com/auth/authorize?e2e=1", "popup"),
+    ("open-google-web", "https://www.google.com/search?q=e2e", "handler"),
+    ("open-sibling", "https://www.pellora.com/from-open?x=1#y", "main"),
+    ("open-blank-fragment", "about:blank#x", None),
+    ("open-http", "http://www.example.org/open-http", None),
+]
+
+
+def window_open_requests_by_host_class(w):
+    p, main, loaded = start_app(w)
+    for element, address, outcome in WINDOW_OPEN_CASES:
+        mark = w.server.mark()
+        opened_before = list(w.opened())
+        main.click(loaded, element)
+        if outcome == "popup":
+            popup = p.wait_window("Sign in", timeout=15)
+            there = w.wait_loaded(since=mark, href=address)
+            check(there.query["w"] == "520" and there.query["opener"] == "1",
+                  "%s did not load in a sign-in pop-up" % address)
+            popup.request_close()
+            window_gone(popup, what="the pop-up to close")
+        elif outcome == "main":
+            there = w.wait_loaded(since=mark, href=address)
+            check(there.query["w"] == "1440", "%s did not load in the main window" % address)
+            check(len(p.windows()) == 1, "a window opened for %s" % address)
+            mark = w.server.mark()
+            main.click(there, "back")
+            loaded = w.wait_loaded(since=mark, href="https://app.pellora.com/")
+            continue
+        elif outcome == "handler":
+            w.wait_opened(address)
+        still_showing(w, main, loaded)
+        if outcome != "popup":
+            w.settle(1.0)
+            check(len(p.windows()) == 1, "a window opened for %s" % address)
+            no_document_loaded(w, mark, "%s had to load nowhere" % address)
+        added = w.opened()[len(opened_before):]
+        check(added == ([address] if outcome == "handler" else []),
+              "%s: the default handler received %s" % (address, added))
+        check(w.server.find(since=mark, port=80) == [], "%s: plain http was fetched" % address)
+
+
+def popup_allows_asset_hosts_and_denies_its_own_window_open(w):
+    p, main, loaded = start_app(w)
+    popup, page = open_signin_popup(w, p, main, loaded)
+    mark = w.server.mark()
+    popup.click(page, "open-from-popup")
+    still_showing(w, popup, page)
+    w.settle(1.0)
+    check(len(p.windows()) == 2, "the pop-up's window.open made a window")
+    no_document_loaded(w, mark, "the pop-up's window.open had to be denied")
+    check(w.opened() == [], "the pop-up's window.open went to %s" % w.opened())
+    # Google's static-content host is one the sign-in flow may use.
+    mark = w.server.mark()
+    popup.click(page, "asset")
+    asset = w.wait_loaded(since=mark, href="https://www.gstatic.com/asset-page")
+    check(asset.query["w"] == "520", "the asset page did not load in the pop-up")
+    check(popup.exists(), "the pop-up closed")
