@@ -1,5 +1,7 @@
 """Sign-in pop-ups opened by a clicked window.open("about:blank")."""
 
+import os
+
 from harness import check
 from cases.common import (POPUP_SIZE, no_document_loaded, open_signin_popup, start_app,
                           still_showing, window_gone)
@@ -58,6 +60,9 @@ def popup_window_close_closes_only_the_popup(w):
     still_showing(w, main, loaded)
     no_document_loaded(w, mark, "the main window had to stay where it was")
     check(w.opened() == [], "opened %s" % w.opened())
+    # Only the main window's close request and the exit save the window state.
+    check(not os.path.exists(os.path.join(w.config_dir, ".window-state.json")),
+          "closing the pop-up saved the window state")
 
 
 def popup_keeps_requested_position_but_not_size(w):
