@@ -1,4 +1,7 @@
-"""The View menu's own items through their shortcuts."""
+"""The application menu through its shortcuts."""
+
+import json
+import os
 
 from harness import APP_URL, check
 from cases.common import menu_heights, open_signin_popup, start_app
@@ -43,3 +46,17 @@ def ctrl_r_in_popup_reloads_main_window(w):
     check(not w.server.find(since=mark, host="accounts.google.com", beacon="loaded"),
           "Ctrl+R reloaded the pop-up")
     check(popup.exists(), "the pop-up closed")
+
+
+def quit_saves_window_state_and_exits(w):
+    p, main, loaded = start_app(w)
+    main.move_resize(50, 60, 1100, 700)
+    path = os.path.join(w.config_dir, ".window-state.json")
+    check(not os.path.exists(path), "the state file exists before the exit")
+    main.key("ctrl+q")
+    p.wait_exit()
+    with open(path) as f:
+        state = json.load(f)
+    saved = state.get("main", {})
+    check([saved.get(k) for k in ("x", "y", "width", "height")] == [50, 60, 1100, 700],
+          "Quit saved %s" % saved)
