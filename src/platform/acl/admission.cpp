@@ -4,7 +4,7 @@
 
 #include "platform/acl/glob.h"
 #include "platform/local_content.h"
-#include "url/url_pattern.h"
+#include "platform/acl/pattern_cache.h"
 
 namespace pellora::platform::acl {
 namespace {
@@ -12,9 +12,9 @@ namespace {
 bool context_matches(const Context& context, const Origin& origin) {
   if (context.kind == Context::Kind::Local) return origin.kind == Origin::Kind::Local;
   if (origin.kind != Origin::Kind::Remote || !origin.address) return false;
-  auto pattern = url::UrlPattern::from_string(context.remote_url_pattern);
+  auto pattern = compiled_pattern(context.remote_url_pattern);
   // A pattern that cannot be read admits nothing.
-  return pattern.ok() && pattern->test(*origin.address);
+  return pattern && pattern->test(*origin.address);
 }
 
 bool any_glob(const std::vector<std::string>& patterns, std::string_view label) {

@@ -1,6 +1,6 @@
 #include "platform/acl/scope.h"
 
-#include "url/url_pattern.h"
+#include "platform/acl/pattern_cache.h"
 
 namespace pellora::platform::acl {
 namespace {
@@ -11,7 +11,7 @@ EntryMatch entry_matches(const nlohmann::json& entry, const url::Url& address) {
   if (!entry.is_object()) return EntryMatch::Unreadable;
   auto it = entry.find("url");
   if (it == entry.end() || !it->is_string()) return EntryMatch::Unreadable;
-  auto pattern = url::UrlPattern::from_string(it->get<std::string>());
+  auto pattern = compiled_pattern(it->get<std::string>());
   if (!pattern) return EntryMatch::Unreadable;
   return pattern->test(address) ? EntryMatch::Yes : EntryMatch::No;
 }
