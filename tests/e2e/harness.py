@@ -703,6 +703,18 @@ class World:
     def screenshot(self, window, name):
         return window.screenshot(os.path.join(self.screenshots, name))
 
+    def screenshot_painted(self, window, name, timeout=10):
+        """A screenshot taken once the page is on screen: a document reports its load before the
+        web view has painted it, and until then the area below the menu bar is one flat colour."""
+        _, _, width, height = window.geometry()
+
+        def painted():
+            shot = self.screenshot(window, name)
+            colours = self.x(["convert", shot, "-crop", "%dx%d+0+40" % (width, height - 40),
+                              "+repage", "-format", "%k", "info:"], timeout=30)
+            return int(colours) > 2 and shot
+        return wait_until(painted, timeout, "the page to be painted for %s" % name, 0.3)
+
     def teardown(self):
         for p in self.started:
             p.stop()

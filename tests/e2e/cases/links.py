@@ -6,7 +6,7 @@ from cases.common import no_document_loaded, start_app, still_showing
 
 def foreign_https_link_opens_in_default_handler(w):
     p, main, loaded = start_app(w)
-    w.screenshot(main, "main-window.png")
+    w.screenshot_painted(main, "main-window.png")
     mark = w.server.mark()
     main.click(loaded, "foreign")
     w.wait_opened("https://www.example.org/path?q=1#f")

@@ -19,7 +19,7 @@ def signin_popup_follows_flow_and_hands_return_to_main(w):
           "the pop-up shows %s" % page.query["href"])
     check(page.query["opener"] == "1", "the sign-in page has no window.opener")
     check(page.query["w"] == "520", "the sign-in page loaded %s wide" % page.query["w"])
-    w.screenshot(popup, "signin-popup.png")
+    w.screenshot_painted(popup, "signin-popup.png")
 
     # A foreign host and a payment host are refused in the pop-up; nothing goes to the browser.
     for element, host in (("foreign", "www.example.org"), ("payment", "checkout.stripe.com")):

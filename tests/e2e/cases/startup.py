@@ -52,7 +52,7 @@ def first_start_shows_launch_page_then_app(w):
           (width, height))
     check(not w.server.find(since=mark, host="pellora.com", path="/launch"),
           "the launch page came again on the second start")
-    w.screenshot(main, "main-window-second-start.png")
+    w.screenshot_painted(main, "main-window-second-start.png")
 
 
 def window_state_survives_restart_without_popups(w):
