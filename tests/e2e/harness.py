@@ -42,6 +42,7 @@ import time
 import traceback
 import urllib.parse
 
+sys.dont_write_bytecode = True  # the source tree stays as checked out
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "pages")
 
