@@ -40,6 +40,7 @@ struct Window {
   PermissionHandler on_permission;
   bool zoom_hotkeys = false;
   bool place_at_requested_position = false;  // a pop-up takes the position the page asked for
+  std::string opener_label;                  // the window whose page asked for this one, if any
   std::optional<Point> explicit_position;
   GtkAccelGroup* accelerators = nullptr;
 };

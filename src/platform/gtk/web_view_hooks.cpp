@@ -1,5 +1,6 @@
 // The navigation, new-window and permission hooks of a web view, turned into decisions of the
 // window's handlers.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -65,15 +66,34 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   return GTK_WIDGET(created->view);
 }
 
-// The page has set up the window it asked for: place it where the page asked, keep the size the
-// shell chose, and show it.
+// Centred over the window whose page asked for it, so it neither hides in a corner nor covers
+// the opener's top left, where pages keep their navigation.
+void center_on_opener(App& app, Window& window) {
+  Window* opener = find_window(app, window.opener_label);
+  if (!opener) return;
+  int x = 0, y = 0, width = 0, height = 0, own_width = 0, own_height = 0;
+  gtk_window_get_position(opener->window, &x, &y);
+  gtk_window_get_size(opener->window, &width, &height);
+  gtk_window_get_default_size(window.window, &own_width, &own_height);
+  if (own_width <= 0 || own_height <= 0)
+    gtk_window_get_size(window.window, &own_width, &own_height);
+  gtk_window_move(window.window, std::max(0, x + (width - own_width) / 2),
+                  std::max(0, y + (height - own_height) / 2));
+}
+
+// The page has set up the window it asked for: place it where the page asked (or over its
+// opener when it asked for no place), keep the size the shell chose, and show it.
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (window->place_at_requested_position) {
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
     GdkRectangle geometry{};
     webkit_window_properties_get_geometry(properties, &geometry);
-    if (geometry.x != 0 || geometry.y != 0) gtk_window_move(window->window, geometry.x, geometry.y);
+    if (geometry.x != 0 || geometry.y != 0) {
+      gtk_window_move(window->window, geometry.x, geometry.y);
+    } else {
+      center_on_opener(app_of(*window), *window);
+    }
   }
   gtk_widget_show(GTK_WIDGET(window->window));
   gtk_window_present(window->window);

@@ -1,5 +1,6 @@
 // Windows and their web views, made from a WindowBuilder.
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -11,23 +12,43 @@ namespace {
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
+void add_script(WebKitUserContentManager* manager, const std::string& source,
+                WebKitUserContentInjectedFrames frames) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
 WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& builder) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  auto add = [&](const std::string& source, WebKitUserContentInjectedFrames frames) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-  };
   // The bridge's entry point comes first, so every later script finds it.
-  add(bridge_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  add_script(manager, bridge_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   // The opener's link handling belongs to every page of every window; whether a page may use it
   // is for the permission table to say.
-  if (app.registered.opener) add(opener_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  if (app.registered.opener) {
+    add_script(manager, opener_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  }
   for (const std::string& source : builder.main_frame_scripts) {
-    add(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    add_script(manager, source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }
   return manager;
+}
+
+// Adds main-frame scripts to a manager that several web views share, each text once.
+void share_scripts(WebKitUserContentManager* shared, const std::vector<std::string>& scripts) {
+  static const char* const KEY = "pellora-shared-scripts";
+  auto* added = static_cast<std::set<std::string>*>(g_object_get_data(G_OBJECT(shared), KEY));
+  if (!added) {
+    added = new std::set<std::string>();
+    g_object_set_data_full(G_OBJECT(shared), KEY, added,
+                           [](gpointer p) { delete static_cast<std::set<std::string>*>(p); });
+  }
+  for (const std::string& source : scripts) {
+    if (added->insert(source).second) {
+      add_script(shared, source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    }
+  }
 }
 
 WebKitSettings* settings_for(const WindowEntry& entry) {
@@ -39,25 +60,30 @@ WebKitSettings* settings_for(const WindowEntry& entry) {
 }
 
 WebKitWebView* make_web_view(App& app, const WindowBuilder& builder) {
-  WebKitUserContentManager* manager = content_manager_for(app, builder);
   WebKitSettings* settings = settings_for(builder.entry);
-  GObject* made = nullptr;
   WebKitWebView* related = nullptr;
   if (builder.features && builder.features->opener) {
     related = WEBKIT_WEB_VIEW(builder.features->opener.get());
   }
+  GObject* made = nullptr;
   if (related) {
-    // A related view shares its opener's web process and session, which keeps window.opener;
-    // scripts and settings stay the new window's own.
+    // A related view shares its opener's web process and session, which keeps window.opener.
+    // Its pages run the scripts of the opener's user content manager (the engine injects those
+    // whatever manager the new view is given), so the pop-up's own main-frame scripts go there
+    // too, once each. They then also reach the opener's pages, which is why such scripts test for
+    // an opener before they act.
+    WebKitUserContentManager* shared = webkit_web_view_get_user_content_manager(related);
+    share_scripts(shared, builder.main_frame_scripts);
     made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                 "user-content-manager", manager, "settings", settings, nullptr));
+                                 "user-content-manager", shared, "settings", settings, nullptr));
   } else {
+    WebKitUserContentManager* manager = content_manager_for(app, builder);
     made =
         G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(app, builder.entry),
                               "user-content-manager", manager, "settings", settings, "is-ephemeral",
                               builder.entry.incognito, nullptr));
+    g_object_unref(manager);
   }
-  g_object_unref(manager);
   g_object_unref(settings);
   return WEBKIT_WEB_VIEW(made);
 }
@@ -190,6 +216,7 @@ Status build_window(App& app, WindowBuilder builder) {
   if (!window.explicit_position && entry.x && entry.y)
     window.explicit_position = Point{*entry.x, *entry.y};
   const bool for_request = builder.features && builder.features->opener;
+  if (builder.features) window.opener_label = builder.features->opener_label;
   if (builder.features && !window.explicit_position) {
     if (builder.features->position) {
       window.explicit_position = builder.features->position;
