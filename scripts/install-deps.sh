@@ -11,7 +11,7 @@ packages=(
   libbrotli-dev brotli libicu-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-  minisign openssl ca-certificates iproute2 util-linux coreutils dbus-x11
+  minisign openssl ca-certificates iproute2 util-linux coreutils dbus-x11 curl libglib2.0-bin
 )
 
 missing=()
