@@ -3,6 +3,7 @@
 // application, once. The marker file records that the first start has happened; a window-state
 // file left by an earlier shell counts as a previous start too.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/app.h"
@@ -28,6 +29,10 @@ struct FirstRunPlan {
   bool write_marker = false;
 };
 FirstRunPlan first_run_plan(bool marker_exists, bool window_state_exists);
+
+// A file is present when its metadata can be read; any error counts as missing. The setup
+// sequence asks the same of the window-state file.
+bool file_present(const std::string& path);
 
 // May replace the entry's start address with the launch page, and writes the marker. Runs only
 // for the remote application; never fails: a folder or marker that cannot be written only means

@@ -6,14 +6,13 @@
 #include <utility>
 
 namespace pellora::shell {
-namespace {
-
-// Present when its metadata can be read; any error counts as missing.
-bool file_present(const std::filesystem::path& path) {
+bool file_present(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   return !error && std::filesystem::exists(status);
 }
+
+namespace {
 
 void write_marker(const std::filesystem::path& folder) {
   std::error_code error;
@@ -30,8 +29,8 @@ void run_first_run_step(platform::App& app, platform::WindowEntry& main_entry,
   const std::optional<std::string> dir = platform::app_config_dir(app);
   if (!dir) return;
   const std::filesystem::path folder(*dir);
-  const FirstRunPlan plan = first_run_plan(file_present(folder / FIRST_RUN_MARKER),
-                                           file_present(folder / WINDOW_STATE_FILE));
+  const FirstRunPlan plan = first_run_plan(file_present((folder / FIRST_RUN_MARKER).string()),
+                                           file_present((folder / WINDOW_STATE_FILE).string()));
   if (plan.show_first_run_page) {
     if (std::optional<url::Url> launch = first_run_url(platform::config(app), app_url)) {
       main_entry.url.kind = platform::WindowUrl::Kind::External;

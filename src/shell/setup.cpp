@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "qel_update/install_on_exit.h"
@@ -16,17 +15,6 @@
 #include "shell/signin_popup.h"
 
 namespace pellora::shell {
-namespace {
-
-// Present when its metadata can be read; any error counts as missing.
-bool file_present(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  return !error && std::filesystem::exists(status);
-}
-
-}  // namespace
-
 UpdateHooks real_update_hooks() {
   UpdateHooks hooks;
   hooks.start_update_task = [](platform::App& app) { qel_update::start_update_task(app); };
@@ -57,7 +45,8 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
   // 3. Once a window-state file exists, the saved state decides whether the window is maximized.
   if (entry.maximized) {
     if (std::optional<std::string> dir = platform::app_config_dir(app)) {
-      if (file_present(std::filesystem::path(*dir) / WINDOW_STATE_FILE)) entry.maximized = false;
+      if (file_present((std::filesystem::path(*dir) / WINDOW_STATE_FILE).string()))
+        entry.maximized = false;
     }
   }
 
