@@ -49,7 +49,13 @@ std::string path_normalize(std::string_view path) {
   std::string body = collapse(path, absolute);
   if (body.empty() && !absolute) body = ".";
   if (!body.empty() && trailing) body += '/';
-  return absolute ? "/" + body : body;
+  if (!absolute) return body;
+  // Built by appending: GCC 12 at -O2 misreports `"/" + body` as an overlapping copy.
+  std::string rooted;
+  rooted.reserve(body.size() + 1);
+  rooted.push_back('/');
+  rooted.append(body);
+  return rooted;
 }
 
 std::string path_join(const std::vector<std::string>& parts) {
