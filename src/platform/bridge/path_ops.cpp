@@ -47,7 +47,7 @@ std::string path_normalize(std::string_view path) {
   bool absolute = path_is_absolute(path);
   bool trailing = path.back() == '/';
   std::string body = collapse(path, absolute);
-  if (body.empty() && !absolute) body = ".";
+  if (body.empty() && !absolute) return trailing ? "./" : ".";
   if (!body.empty() && trailing) body += '/';
   if (!absolute) return body;
   // Built by appending: GCC 12 at -O2 misreports `"/" + body` as an overlapping copy.

@@ -87,6 +87,11 @@ std::string local_address(std::string_view path);
 // web_view_hooks.cpp
 void connect_hooks(App& app, Window& window);
 
+// window.cpp
+// Keeps a live window's page area when chrome `added` pixels high has just been put above it (or
+// taken away, when negative): the window's height and size limits change by that much.
+void grow_for_chrome(Window& window, int added);
+
 // menu_bar.cpp
 void attach_menu_bar(App& app, Window& window);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/window_state_gtk.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -259,7 +260,12 @@ Status set_app_menu(App& app, const Menu& menu) {
     }
   }
   app.menu = menu;
-  for (auto& window : app.windows) gtk::attach_menu_bar(app, *window);
+  for (auto& window : app.windows) {
+    // A window made before the menu keeps its page area: it grows by the bar.
+    const int before = gtk::chrome_height(window->window);
+    gtk::attach_menu_bar(app, *window);
+    gtk::grow_for_chrome(*window, gtk::chrome_height(window->window) - before);
+  }
   return ok();
 }
 

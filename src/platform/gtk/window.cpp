@@ -1,10 +1,13 @@
 // Windows and their web views, made from a WindowBuilder.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/window_state_gtk.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -92,21 +95,6 @@ void apply_frame(App& app, GtkWindow* window, const WindowEntry& entry) {
   const std::string title =
       entry.title ? *entry.title : app.config.display_name.value_or(app.config.identifier);
   gtk_window_set_title(window, title.c_str());
-  gtk_window_set_default_size(window, pixels(entry.width), pixels(entry.height));
-  GdkGeometry hints{};
-  int mask = 0;
-  if (entry.min_width || entry.min_height) {
-    hints.min_width = entry.min_width ? pixels(*entry.min_width) : 0;
-    hints.min_height = entry.min_height ? pixels(*entry.min_height) : 0;
-    mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (entry.max_width || entry.max_height) {
-    hints.max_width = entry.max_width ? pixels(*entry.max_width) : G_MAXINT;
-    hints.max_height = entry.max_height ? pixels(*entry.max_height) : G_MAXINT;
-    mask |= GDK_HINT_MAX_SIZE;
-  }
-  if (mask)
-    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(window, entry.resizable);
   gtk_window_set_decorated(window, entry.decorations);
   gtk_window_set_deletable(window, entry.closable);
@@ -117,6 +105,57 @@ void apply_frame(App& app, GtkWindow* window, const WindowEntry& entry) {
   gtk_window_set_accept_focus(window, entry.focusable);
   gtk_window_set_focus_on_map(window, entry.focus && entry.focusable);
   if (entry.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+}
+
+// The least and greatest page-area sizes of a window, kept on it so that they can follow a menu
+// bar that is put above the page later.
+struct PageLimits {
+  std::optional<int> min_width, min_height, max_width, max_height;
+};
+
+constexpr char kPageLimitsKey[] = "pellora-page-limits";
+
+// GTK 3 has no widget maximum, so the limits go on the window as geometry hints, their heights
+// grown by the chrome above the page. A minimum the window's content needs anyway (GTK's own
+// request) still wins over a smaller one.
+void apply_page_limits(GtkWindow* window) {
+  const auto* limits =
+      static_cast<const PageLimits*>(g_object_get_data(G_OBJECT(window), kPageLimitsKey));
+  if (!limits) return;
+  const int chrome = chrome_height(window);
+  GdkGeometry hints{};
+  int mask = 0;
+  if (limits->min_width || limits->min_height) {
+    hints.min_width = limits->min_width.value_or(0);
+    hints.min_height = limits->min_height ? *limits->min_height + chrome : 0;
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (limits->max_width || limits->max_height) {
+    hints.max_width = limits->max_width.value_or(G_MAXINT);
+    hints.max_height = limits->max_height ? *limits->max_height + chrome : G_MAXINT;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask)
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+}
+
+// The entry's sizes are the page's: the web view gets width x height and the menu bar, when the
+// window has one, adds its natural height to the window's. The window's default size carries
+// them rather than a size request on the web view, which would also be the least size the user
+// could shrink the window to; a box gives the bar exactly its natural height, so the web view gets
+// the rest.
+void size_page_area(GtkWindow* window, const WindowEntry& entry) {
+  gtk_window_set_default_size(window, pixels(entry.width),
+                              pixels(entry.height) + chrome_height(window));
+  if (!entry.min_width && !entry.min_height && !entry.max_width && !entry.max_height) return;
+  auto* limits = new PageLimits;
+  if (entry.min_width) limits->min_width = pixels(*entry.min_width);
+  if (entry.min_height) limits->min_height = pixels(*entry.min_height);
+  if (entry.max_width) limits->max_width = pixels(*entry.max_width);
+  if (entry.max_height) limits->max_height = pixels(*entry.max_height);
+  g_object_set_data_full(G_OBJECT(window), kPageLimitsKey, limits,
+                         [](gpointer p) { delete static_cast<PageLimits*>(p); });
+  apply_page_limits(window);
 }
 
 // Frame functions the window manager offers; only a realized window can say which.
@@ -197,6 +236,19 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 }  // namespace
+
+void grow_for_chrome(Window& window, int added) {
+  apply_page_limits(window.window);
+  if (added == 0) return;
+  // A maximized or full-screen window keeps the size the screen gives it.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window));
+  const GdkWindowState state = surface ? gdk_window_get_state(surface) : GdkWindowState(0);
+  if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return;
+  int width = 0, height = 0;
+  gtk_window_get_size(window.window, &width, &height);
+  gtk_window_resize(window.window, width, std::max(height + added, 1));
+}
+
 }  // namespace gtk
 
 Status build_window(App& app, WindowBuilder builder) {
@@ -255,6 +307,8 @@ Status build_window(App& app, WindowBuilder builder) {
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(gtk::on_key), &window);
   gtk::connect_hooks(app, window);
   gtk::attach_menu_bar(app, window);
+  // Once the menu bar is in, so that the window is sized around it.
+  gtk::size_page_area(window.window, entry);
 
   app.windows.push_back(std::move(record));
   if (entry.maximized) gtk_window_maximize(window.window);

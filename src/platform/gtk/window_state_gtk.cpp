@@ -95,7 +95,26 @@ void on_destroy(GtkWidget*, gpointer data) {
   }
 }
 
+int bar_height(GtkWidget* widget) {
+  if (!GTK_IS_MENU_BAR(widget) || !gtk_widget_get_visible(widget)) return 0;
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_height(widget, &minimum, &natural);
+  return std::max(natural, 0);
+}
+
 }  // namespace
+
+int chrome_height(GtkWindow* window) {
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  if (!content) return 0;
+  int height = bar_height(content);
+  if (GTK_IS_CONTAINER(content)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(content));
+    for (GList* it = children; it; it = it->next) height += bar_height(GTK_WIDGET(it->data));
+    g_list_free(children);
+  }
+  return height;
+}
 
 WindowGeometry capture_geometry(GtkWindow* window) {
   WindowGeometry g;
@@ -103,7 +122,7 @@ WindowGeometry capture_geometry(GtkWindow* window) {
   gtk_window_get_size(window, &width, &height);
   gtk_window_get_position(window, &x, &y);
   g.width = static_cast<uint32_t>(std::max(width, 0));
-  g.height = static_cast<uint32_t>(std::max(height, 0));
+  g.height = static_cast<uint32_t>(std::max(height - chrome_height(window), 0));
   g.x = x;
   g.y = y;
   g.prev_x = x;
@@ -121,6 +140,7 @@ bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
   gtk_window_set_decorated(window, g.decorated);
   int width = to_int(g.width), height = to_int(g.height);
   if (width > 0 && height > 0) {
+    height = static_cast<int>(std::min<int64_t>(int64_t{height} + chrome_height(window), INT_MAX));
     gtk_window_set_default_size(window, width, height);
     gtk_window_resize(window, width, height);
   } else {

@@ -4,6 +4,11 @@
 // Sizes and positions are GTK's logical pixels (gtk_window_get_size / gtk_window_get_position).
 // Everything here runs on the GTK main thread.
 //
+// The size in the file is the page area's (the window less the menu bar above the page), the same
+// notion as a window entry's width and height: a saved entry and a configured one of the same size
+// open the same window, and a capture reads back exactly what a restore applied, since both
+// convert with the bar's natural height (chrome_height) at that moment.
+//
 // How the backend uses it:
 //   on creation, after the entry's attributes are applied and before showing:
 //     bool show = restore_window(window, tracker, label, entry.visible);
@@ -20,11 +25,19 @@
 
 namespace pellora::platform::gtk {
 
-// The window's aspects as they are now. prev_x/prev_y are set to x/y; the tracker's settle step
-// replaces them (and the size) while the window is maximized or full-screen.
+// The height a window's chrome takes above its page: the natural heights of the visible menu bars
+// among its content (the window's child or that child's children); 0 without a menu bar. A box
+// gives a menu bar exactly its natural height (its minimum is the same), so the window's height
+// less this is the page's.
+int chrome_height(GtkWindow* window);
+
+// The window's aspects as they are now, the size being the page area's. prev_x/prev_y are set to
+// x/y; the tracker's settle step replaces them (and the size) while the window is maximized or
+// full-screen.
 window_state::WindowGeometry capture_geometry(GtkWindow* window);
 
-// Puts the aspects on the window: decorations, size, position (the normal-state position when the
+// Puts the aspects on the window: decorations, size (the page area's, the window growing by its
+// chrome), position (the normal-state position when the
 // window comes back maximized or full-screen, so un-maximizing returns there), maximized and full
 // screen. A position that would put the window on no monitor at all (a screen that is gone) is not
 // applied, and the window manager places the window instead. Hides the window when it was saved

@@ -1,12 +1,11 @@
 #pragma once
 // What the window-state facility remembers of one window, and the list of remembered windows.
 //
-// Units are GTK's logical pixels (what gtk_window_get_size / gtk_window_get_position report and
-// gtk_window_resize / gtk_window_move take); on a display with scale factor 1 they are screen
-// pixels.
+// Units are GTK's logical pixels (what gtk_window_get_position reports and gtk_window_move takes);
+// on a display with scale factor 1 they are screen pixels.
 //
-// `width`/`height` are the window's size in its normal (neither maximized nor full-screen) state,
-// so un-maximizing after a restart gives back the size the user chose. `x`/`y` are where the window
+// `width`/`height` are the size of the window's page area (the window less its menu bar) in its
+// normal (neither maximized nor full-screen) state, so un-maximizing after a restart gives back the size the user chose. `x`/`y` are where the window
 // was at the moment of capture (the maximized or full-screen position when it was so);
 // `prev_x`/`prev_y` are the last normal-state position, where a restored window is placed before it
 // is maximized or made full-screen again. For a window in normal state, prev equals x/y.
