@@ -2,8 +2,22 @@
 
 from harness import APP_HOST, APP_URL, MAIN_TITLE, POPUP_TITLE, check, wait_until
 
+# The page areas (innerWidth x innerHeight); each window's menu bar is above its page area.
 MAIN_SIZE = (1440, 900)
 POPUP_SIZE = (520, 680)
+
+
+def page_size(loaded):
+    return int(loaded.query["w"]), int(loaded.query["h"])
+
+
+def menu_bar_height(window, loaded):
+    """What the window has above the page `loaded` reported (the window must not have been
+    resized since)."""
+    _, _, width, height = window.geometry()
+    check(width == int(loaded.query["w"]), "the page is %s wide in a window %d wide" %
+          (loaded.query["w"], width))
+    return height - int(loaded.query["h"])
 
 
 def start_app(w, program="pellora", env=None):
@@ -13,8 +27,8 @@ def start_app(w, program="pellora", env=None):
     p = w.start(program, env)
     main = p.wait_window(MAIN_TITLE, timeout=30)
     loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
-    check(loaded.query["w"] == str(MAIN_SIZE[0]),
-          "the application page is %s wide, not in the main window" % loaded.query["w"])
+    check(page_size(loaded) == MAIN_SIZE,
+          "the application page is %dx%d, not in the main window" % page_size(loaded))
     return p, main, loaded
 
 

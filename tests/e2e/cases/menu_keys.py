@@ -4,7 +4,7 @@ import json
 import os
 
 from harness import APP_URL, check
-from cases.common import menu_heights, open_signin_popup, start_app
+from cases.common import menu_bar_height, menu_heights, open_signin_popup, start_app
 
 
 def ctrl_r_reloads_and_ctrl_shift_h_goes_home(w):
@@ -50,6 +50,7 @@ def ctrl_r_in_popup_reloads_main_window(w):
 
 def quit_saves_window_state_and_exits(w):
     p, main, loaded = start_app(w)
+    bar = menu_bar_height(main, loaded)
     main.move_resize(50, 60, 1100, 700)
     path = os.path.join(w.config_dir, ".window-state.json")
     check(not os.path.exists(path), "the state file exists before the exit")
@@ -58,5 +59,6 @@ def quit_saves_window_state_and_exits(w):
     with open(path) as f:
         state = json.load(f)
     saved = state.get("main", {})
-    check([saved.get(k) for k in ("x", "y", "width", "height")] == [50, 60, 1100, 700],
+    # The size saved is the page area's, below the menu bar.
+    check([saved.get(k) for k in ("x", "y", "width", "height")] == [50, 60, 1100, 700 - bar],
           "Quit saved %s" % saved)

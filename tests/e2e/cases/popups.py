@@ -3,22 +3,25 @@
 import os
 
 from harness import check
-from cases.common import (POPUP_SIZE, no_document_loaded, open_signin_popup, start_app,
-                          still_showing, window_gone)
+from cases.common import (POPUP_SIZE, menu_bar_height, no_document_loaded, open_signin_popup,
+                          page_size, start_app, still_showing, window_gone)
 
 RETURN_ADDRESS = "https://app.pellora.com/done?x=1#frag"
 
 
 def signin_popup_follows_flow_and_hands_return_to_main(w):
     p, main, loaded = start_app(w)
+    bar = menu_bar_height(main, loaded)
     popup, page = open_signin_popup(w, p, main, loaded)
+    # The pop-up's size is its page's; its menu bar, the same as the main window's, adds to it.
+    check(page_size(page) == POPUP_SIZE, "the sign-in page is %dx%d" % page_size(page))
     _, _, width, height = popup.geometry()
-    check((width, height) == POPUP_SIZE, "the pop-up is %dx%d" % (width, height))
+    check((width, height) == (POPUP_SIZE[0], POPUP_SIZE[1] + bar),
+          "the pop-up is %dx%d with a %d high menu bar" % (width, height, bar))
     check(popup.name() == "Sign in", "the pop-up is titled %r" % popup.name())
     check(page.query["href"] == "https://accounts.google.com/o/signin?flow=e2e",
           "the pop-up shows %s" % page.query["href"])
     check(page.query["opener"] == "1", "the sign-in page has no window.opener")
-    check(page.query["w"] == "520", "the sign-in page loaded %s wide" % page.query["w"])
     w.screenshot_painted(popup, "signin-popup.png")
 
     # A foreign host and a payment host are refused in the pop-up; nothing goes to the browser.
@@ -67,12 +70,15 @@ def popup_window_close_closes_only_the_popup(w):
 
 def popup_keeps_requested_position_but_not_size(w):
     p, main, loaded = start_app(w)
+    bar = menu_bar_height(main, loaded)
     mark = w.server.mark()
     main.click(loaded, "open-signin-sized")
     popup = p.wait_window("Sign in", timeout=15)
-    w.wait_loaded(since=mark, href="https://accounts.google.com/o/signin?flow=sized")
-    check(popup.geometry() == (300, 200) + POPUP_SIZE,
-          "the pop-up is at %s; it must be 520x680 at 300,200" % (popup.geometry(),))
+    page = w.wait_loaded(since=mark, href="https://accounts.google.com/o/signin?flow=sized")
+    check(page_size(page) == POPUP_SIZE, "the sized request gave a %dx%d page" % page_size(page))
+    check(popup.geometry() == (300, 200, POPUP_SIZE[0], POPUP_SIZE[1] + bar),
+          "the pop-up is at %s; it must be 520x%d at 300,200" % (popup.geometry(),
+                                                                 POPUP_SIZE[1] + bar))
 
 
 # Script calls of window.open from the main window, one address each: what the new-window handler

@@ -73,7 +73,7 @@ def popup_close_script_in_engine(w):
           "the pop-up's top document (opener %s) still has the engine's window.close" %
           page.query["opener"])
     # A main-window document made while a pop-up lives has no opener: its window.close stays.
-    popup.move_resize(800, 200, 520, 680)  # off the main window's links
+    popup.move_resize(800, 200, *popup.geometry()[2:])  # off the main window's links
     mark = w.server.mark()
     main.click(loaded, "app")
     inner = w.wait_loaded(since=mark, href="https://app.pellora.com/inner?from=index")

@@ -4,7 +4,8 @@ import json
 import os
 
 from harness import APP_URL, MAIN_TITLE, check, wait_until
-from cases.common import MAIN_SIZE, open_signin_popup, start_app, window_gone
+from cases.common import (MAIN_SIZE, menu_bar_height, open_signin_popup, page_size, start_app,
+                          window_gone)
 
 LAUNCH_TARGET = "/launch?utm_source=desktop&utm_campaign=orvane-desktop&utm_medium=linux"
 STATE_MEMBERS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
@@ -23,12 +24,13 @@ def first_start_shows_launch_page_then_app(w):
     mark = w.server.mark()
     p = w.start()
     main = p.wait_window(MAIN_TITLE, timeout=30)
-    _, _, width, height = main.geometry()
-    check((width, height) == MAIN_SIZE, "the main window is %dx%d" % (width, height))
     launch = w.wait_loaded(since=mark, host="pellora.com", timeout=30)
     check(launch.query["href"] == "https://pellora.com" + LAUNCH_TARGET,
           "the first start showed %s" % launch.query["href"])
-    check(launch.query["w"] == "1440", "the launch page loaded outside the main window")
+    # The configured size is the page's; the menu bar adds to the window.
+    check(page_size(launch) == MAIN_SIZE, "the launch page is %dx%d" % page_size(launch))
+    bar = menu_bar_height(main, launch)
+    check(bar > 0, "the main window has no menu bar above the page (%d)" % bar)
     docs = [r.target for r in w.server.find(since=mark, method="GET")
             if r.host in ("pellora.com", "app.pellora.com") and not r.path.startswith("/__e2e")]
     check(docs == [LAUNCH_TARGET], "first start requested %s" % docs)
@@ -46,10 +48,12 @@ def first_start_shows_launch_page_then_app(w):
     p = w.start()
     main = p.wait_window(MAIN_TITLE, timeout=30)
     app = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
-    check(app.query["w"] == "1440", "the application loaded outside the main window")
+    check(page_size(app) == MAIN_SIZE, "the application page is %dx%d on the second start" %
+          page_size(app))
     _, _, width, height = main.geometry()
-    check((width, height) == MAIN_SIZE, "the main window is %dx%d on the second start" %
-          (width, height))
+    check((width, height) == (MAIN_SIZE[0], MAIN_SIZE[1] + bar),
+          "the main window is %dx%d on the second start, its menu bar %d high" %
+          (width, height, bar))
     check(not w.server.find(since=mark, host="pellora.com", path="/launch"),
           "the launch page came again on the second start")
     w.screenshot_painted(main, "main-window-second-start.png")
@@ -57,8 +61,9 @@ def first_start_shows_launch_page_then_app(w):
 
 def window_state_survives_restart_without_popups(w):
     p, main, loaded = start_app(w)
+    bar = menu_bar_height(main, loaded)
     popup, _ = open_signin_popup(w, p, main, loaded)
-    popup.move_resize(700, 300, 520, 680)
+    popup.move_resize(700, 300, *popup.geometry()[2:])
     target = (100, 80, 1200, 760)
     main.move_resize(*target)
     check(main.geometry() == target, "the harness could not place the window: %s" %
@@ -82,11 +87,17 @@ def window_state_survives_restart_without_popups(w):
     check(list(state["main"]) == STATE_MEMBERS, "members %s" % list(state["main"]))
     check(text.startswith('{\n  "main": {\n    "width": '),
           "the file is not written with two-space indentation:\n%s" % text)
+    # The file holds the page area's size: the window's less the menu bar.
+    check([state["main"][k] for k in ("x", "y", "width", "height")] ==
+          [100, 80, 1200, 760 - bar], "saved %s" % state["main"])
 
+    mark = w.server.mark()
     p = w.start()
     main = p.wait_window(MAIN_TITLE, timeout=30)
+    app = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
     got = main.geometry()
     check(got == target, "restored at %s instead of %s" % (got, target))
+    check(page_size(app) == (1200, 760 - bar), "the restored page is %dx%d" % page_size(app))
 
 
 def upgrade_with_state_file_but_no_marker_opens_app(w):
@@ -99,7 +110,8 @@ def upgrade_with_state_file_but_no_marker_opens_app(w):
     mark = w.server.mark()
     p = w.start()
     p.wait_window(MAIN_TITLE, timeout=30)
-    w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    app = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    check(page_size(app) == MAIN_SIZE, "a saved 1440x900 gave a %dx%d page" % page_size(app))
     check(not w.server.find(since=mark, host="pellora.com", path="/launch"),
           "the launch page was shown to a user who ran the shell before")
     with open(os.path.join(w.config_dir, ".first-run-done"), "rb") as f:

@@ -4,6 +4,7 @@
 // window-state file written. One application per process, so the whole story is one test.
 #include <brotli/encode.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,13 +155,25 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   ASSERT_TRUE(built) << built.error();
   App& app = **built;
 
-  int popup_width = 0, popup_height = 0, popup_x = -1, popup_y = -1;
+  // Sizes as {window width, window height, page width, page height, menu bar height}.
+  using Sizes = std::array<int, 5>;
+  auto sizes_of = [](gtk::Window& window) {
+    Sizes s{};
+    gtk_window_get_size(window.window, &s[0], &s[1]);
+    s[2] = gtk_widget_get_allocated_width(GTK_WIDGET(window.view));
+    s[3] = gtk_widget_get_allocated_height(GTK_WIDGET(window.view));
+    s[4] = window.menu_bar ? gtk_widget_get_allocated_height(window.menu_bar) : -1;
+    return s;
+  };
+  Sizes main_sizes{}, popup_sizes{}, shrunk_sizes{};
+  int popup_x = -1, popup_y = -1;
   std::string loaded_title, main_title;
   script.steps = {
       {"the local page and its frame have loaded",
        [](App& a) { return title_of(a, "main").find("frame:") != std::string::npos; },
        [&](App& a) {
          loaded_title = title_of(a, "main");
+         main_sizes = sizes_of(*gtk::find_window(a, "main"));
          (void)eval_script(a, "main",
                            "window.open('about:blank', '_blank', "
                            "'left=200,top=150,width=400,height=300');");
@@ -172,7 +185,7 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
        },
        [&](App& a) {
          gtk::Window* popup = gtk::find_window(a, "signin-0");
-         gtk_window_get_size(popup->window, &popup_width, &popup_height);
+         popup_sizes = sizes_of(*popup);
          gtk_window_get_position(popup->window, &popup_x, &popup_y);
          (void)eval_script(a, "signin-0", "document.title = 'opener:' + !!window.opener;");
        }},
@@ -191,6 +204,16 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
        [](App& a) { return title_of(a, "main").starts_with("selected:"); },
        [&](App& a) {
          main_title = title_of(a, "main");
+         // Far below the least size: the window stops where the page is at its least.
+         gtk_window_resize(gtk::find_window(a, "main")->window, 10, 10);
+       }},
+      {"the main window has shrunk",
+       [&](App& a) {
+         const Sizes now = sizes_of(*gtk::find_window(a, "main"));
+         return now[1] < main_sizes[1] && now[3] < main_sizes[3];
+       },
+       [&](App& a) {
+         shrunk_sizes = sizes_of(*gtk::find_window(a, "main"));
          (void)request_close(a, "main");
        }},
   };
@@ -223,8 +246,13 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   EXPECT_NE(main_title.find("Some text to select"), std::string::npos) << main_title;
   EXPECT_EQ(navigations, (std::vector<std::string>{"pellora://localhost/index.html",
                                                    "pellora://localhost/frame.html"}));
-  EXPECT_EQ(popup_width, 520);
-  EXPECT_EQ(popup_height, 680);
+  // The configured sizes are the page's; the menu bar adds to the window's height, both in the
+  // pop-up, made with the bar, and in the main window, which gets its bar after it is shown.
+  const int bar = main_sizes[4];
+  EXPECT_GT(bar, 0);
+  EXPECT_EQ(main_sizes, (Sizes{900, 600 + bar, 900, 600, bar}));
+  EXPECT_EQ(popup_sizes, (Sizes{520, 680 + bar, 520, 680, bar}));
+  EXPECT_EQ(shrunk_sizes, (Sizes{800, 500 + bar, 800, 500, bar}));
   EXPECT_EQ(popup_x, 200);
   EXPECT_EQ(popup_y, 150);
   EXPECT_EQ(window_events,
@@ -240,8 +268,9 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   const auto saved = nlohmann::json::parse(file);
   EXPECT_TRUE(saved.contains("main"));
   EXPECT_FALSE(saved.contains("signin-0"));
-  EXPECT_EQ(saved["main"]["width"], 900);
-  EXPECT_EQ(saved["main"]["height"], 600);
+  // The file holds the page area's size, as it was at the close.
+  EXPECT_EQ(saved["main"]["width"], 800);
+  EXPECT_EQ(saved["main"]["height"], 500);
 }
 
 }  // namespace

@@ -73,6 +73,44 @@ TEST_F(WindowStateGtkTest, AppliedSizeAndPositionAreWhatACaptureReadsBack) {
   EXPECT_EQ(now, saved);
 }
 
+// The saved size is the page area's: a menu bar above the page adds to the window, and a capture
+// of the restored window reads back the very size that was saved.
+TEST_F(WindowStateGtkTest, TheSizeIsThePageAreaBelowTheMenuBar) {
+  GtkWindow* window = make_window();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* bar = gtk_menu_bar_new();
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("File"));
+  GtkWidget* page = gtk_drawing_area_new();
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(box), page, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  gtk_widget_show_all(box);
+  const int chrome = pg::chrome_height(window);
+  ASSERT_GT(chrome, 0);
+
+  const ws::WindowGeometry saved{
+      .width = 640, .height = 480, .x = 100, .y = 120, .prev_x = 100, .prev_y = 120};
+  ASSERT_TRUE(pg::apply_geometry(window, saved));
+  gtk_widget_show(GTK_WIDGET(window));
+  int width = 0, height = 0;
+  bool settled = pump_until([&] {
+    gtk_window_get_size(window, &width, &height);
+    return gtk_widget_get_mapped(GTK_WIDGET(window)) && height == 480 + chrome &&
+           gtk_widget_get_allocated_height(page) == 480;
+  });
+  EXPECT_TRUE(settled) << width << "x" << height << ", page "
+                       << gtk_widget_get_allocated_width(page) << "x"
+                       << gtk_widget_get_allocated_height(page) << ", bar " << chrome;
+  EXPECT_EQ(gtk_widget_get_allocated_height(bar), chrome);
+  EXPECT_EQ(gtk_widget_get_allocated_width(page), 640);
+  EXPECT_EQ(pg::capture_geometry(window), saved);
+
+  // Without its bar the window's whole height is page.
+  gtk_widget_hide(bar);
+  EXPECT_EQ(pg::chrome_height(window), 0);
+  EXPECT_EQ(pg::capture_geometry(window).height, static_cast<uint32_t>(480 + chrome));
+}
+
 TEST_F(WindowStateGtkTest, AWatchedWindowKeepsTheTrackerCurrentUntilItIsDestroyed) {
   auto tracker = ws::open_window_state({}, {});
   GtkWindow* window = make_window();
