@@ -740,13 +740,33 @@ def load_case(spec):
     return getattr(module, func)
 
 
-def run_inside(args):
-    # A private /tmp keeps the X server's sockets and lock files to this test.
+def mount_private_tmp(keep):
+    """A private /tmp keeps the X server's sockets and lock files to this test. Folders the test
+    needs that live under the real /tmp (a checkout or build folder there, as a CI clone may be)
+    are bound back into the private one at the same paths."""
+    tops = sorted({p.split("/")[2] for p in keep if p.startswith("/tmp/")})
+    host_tmp = "/run/pellora-e2e-host-tmp"
+    if tops:
+        os.makedirs(host_tmp, exist_ok=True)
+        subprocess.run(["mount", "--bind", "/tmp", host_tmp], check=True)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "e2e-tmp", "/tmp"], check=True)
-    run_dir = tempfile.mkdtemp(prefix="e2e-run-", dir="/tmp")
+    for top in tops:
+        source, target = os.path.join(host_tmp, top), os.path.join("/tmp", top)
+        if os.path.isdir(source):
+            os.makedirs(target, exist_ok=True)
+        else:
+            open(target, "w").close()
+        subprocess.run(["mount", "--bind", source, target], check=True)
+
+
+def run_inside(args):
     args.out = os.path.join(os.path.abspath(args.out), args.case.replace(":", "."))
-    shutil.rmtree(args.out, ignore_errors=True)
     args.screenshots = os.path.abspath(args.screenshots)
+    keep = [HERE, os.getcwd(), args.program, args.out, args.screenshots]
+    keep += [e.partition("=")[2] for e in args.edition or []]
+    mount_private_tmp(keep)
+    run_dir = tempfile.mkdtemp(prefix="e2e-run-", dir="/tmp")
+    shutil.rmtree(args.out, ignore_errors=True)
     world = World(args, run_dir)
 
     def on_alarm(*_):
