@@ -1,0 +1,155 @@
+"""Self-update at the exit: a release downloaded while the program runs is installed when the
+user quits, and only then.
+
+The program is the release program with the test editions' update signing key ("remote-bridge"),
+so the fixture feed can offer a release signed with tests/fixtures/editions/local-bridge-update.key.
+The installer is a small shell script that records how it was started, so the test sees the
+arguments, the file it ran from and that file's mode and owner as they were at that moment.
+"""
+
+import base64
+import json
+import os
+import re
+import shutil
+import subprocess
+
+from harness import FEED_HOST, HERE, check, wait_until
+from cases.common import start_app
+
+PROGRAM = "remote-bridge"
+UPDATE_KEY = os.path.join(HERE, "..", "fixtures", "editions", "local-bridge-update.key")
+SOURCE_TREE = os.path.realpath(os.path.join(HERE, "..", ".."))
+FEED_PATH = "/orvane-desktop/latest.json"
+CURRENT_VERSION = "1.0.1"
+NEW_VERSION = "1.2.0"
+
+
+def signed(path, version):
+    subprocess.run(["minisign", "-S", "-s", UPDATE_KEY, "-m", path, "-x", path + ".minisig",
+                    "-t", "pellora %s" % version],
+                   check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    with open(path + ".minisig", "rb") as f:
+        return base64.b64encode(f.read()).decode()
+
+
+def serve_release(w, version, installer):
+    """The feed announces `version`, whose installer is the file `installer`, signed for real."""
+    with open(installer, "rb") as f:
+        payload = f.read()
+    path = "/orvane-desktop/pellora-%s.bin" % version
+    feed = json.dumps({"version": version, "notes": "update test",
+                       "pub_date": "2026-12-01T00:00:00Z",
+                       "url": "https://%s%s" % (FEED_HOST, path),
+                       "signature": signed(installer, version)}).encode()
+    w.server.route(FEED_HOST, FEED_PATH,
+                   lambda r: (200, {"Content-Type": "application/json"}, feed))
+    w.server.route(FEED_HOST, path,
+                   lambda r: (200, {"Content-Type": "application/octet-stream"}, payload))
+    return path
+
+
+def recording_installer(w, record):
+    """An installer that appends one block per run to `record`: its arguments, the path it was
+    started from, and that file's mode and owner."""
+    folder = os.path.join(w.run, "release")
+    os.makedirs(folder, exist_ok=True)
+    installer = os.path.join(folder, "installer.sh")
+    with open(installer, "w") as f:
+        f.write("#!/bin/sh\n"
+                "{\n"
+                "  printf 'run\\n'\n"
+                "  for a in \"$@\"; do printf 'arg=%%s\\n' \"$a\"; done\n"
+                "  printf 'self=%%s\\n' \"$0\"\n"
+                "  stat --printf 'mode=%%a\\nuid=%%u\\n' \"$0\"\n"
+                "  printf 'end\\n'\n"
+                "} >> '%s'\n" % record)
+    return installer
+
+
+def runs_in(record):
+    """The completed runs in the record, each as a dict of lists."""
+    try:
+        with open(record) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return []
+    runs = []
+    for block in re.findall(r"^run\n(.*?)^end\n", text, re.S | re.M):
+        run = {"arg": [], "self": [], "mode": [], "uid": []}
+        for line in block.splitlines():
+            key, _, value = line.partition("=")
+            if key in run:
+                run[key].append(value)
+        runs.append(run)
+    return runs
+
+
+def stderr_now(p):
+    with p.cond:
+        return list(p.stderr_lines)
+
+
+def quit_with_ctrl_q(p, main):
+    main.key("ctrl+q")
+    return p.wait_exit(timeout=20)
+
+
+def installs_downloaded_update_on_quit(w):
+    record = os.path.join(w.run, "installer-runs.txt")
+    path = serve_release(w, NEW_VERSION, recording_installer(w, record))
+    p, main, loaded = start_app(w, PROGRAM)
+    p.wait_stderr(r"^qel-update: %s downloaded, installs on quit$" % re.escape(NEW_VERSION),
+                  timeout=30)
+    # Downloading is not installing: nothing has run while the program is up.
+    w.settle(1.0)
+    check(runs_in(record) == [], "the installer ran before the exit: %s" % runs_in(record))
+
+    status = quit_with_ctrl_q(p, main)
+    check(status == 0, "the program exited with status %s" % status)
+    p.wait_stderr(r"^qel-update: %s installed$" % re.escape(NEW_VERSION), timeout=10)
+    # The installer is detached from the program; it finishes on its own.
+    wait_until(lambda: runs_in(record), 15, "the installer to run", 0.1)
+    w.settle(1.0)
+
+    lines = [l for l in stderr_now(p) if l.startswith("qel-update:")]
+    check(lines == ["qel-update: %s downloaded, installs on quit" % NEW_VERSION,
+                    "qel-update: %s installed" % NEW_VERSION],
+          "the program's update lines were %s" % lines)
+
+    shutil.copy(record, os.path.join(w.out, "installer-runs.txt"))  # kept for reading
+    runs = runs_in(record)
+    check(len(runs) == 1, "the installer ran %d times: %s" % (len(runs), runs))
+    run = runs[0]
+    check(run["arg"] == ["--passive"], "the installer was given %s" % run["arg"])
+    check(len(run["self"]) == 1, "the installer could not tell its own path: %s" % run)
+    self_path = run["self"][0]
+    check(os.path.isabs(self_path), "the installer ran from a relative path %r" % self_path)
+    real = os.path.realpath(self_path)
+    for tree in (SOURCE_TREE, os.path.realpath(os.getcwd()), os.path.realpath(w.run)):
+        check(os.path.commonpath([real, tree]) != tree,
+              "the installer ran from %s, inside %s" % (real, tree))
+    check(run["mode"] == ["700"] and run["uid"] == [str(os.getuid())],
+          "the installer file had mode %s and owner %s while it ran" % (run["mode"], run["uid"]))
+    # Exactly the announced installer was fetched, once.
+    check(len(w.server.find(host=FEED_HOST, path=path)) == 1,
+          "the installer was not downloaded exactly once")
+
+
+def quit_with_no_update_installs_nothing(w):
+    # The feed announces the running version: there is nothing to download or install.
+    record = os.path.join(w.run, "installer-runs.txt")
+    path = serve_release(w, CURRENT_VERSION, recording_installer(w, record))
+    mark = w.server.mark()
+    p, main, loaded = start_app(w, PROGRAM)
+    w.server.wait_for(since=mark, host=FEED_HOST, path=FEED_PATH, timeout=30,
+                      what="the update feed")
+    w.settle(1.0)
+    status = quit_with_ctrl_q(p, main)
+    check(status == 0, "the program exited with status %s" % status)
+    w.settle(1.0)
+    lines = [l for l in stderr_now(p) if l.startswith("qel-update:")]
+    check(lines == [], "the program wrote update lines: %s" % lines)
+    check(w.server.find(since=mark, host=FEED_HOST, path=path) == [],
+          "the installer of the running version was downloaded")
+    check(runs_in(record) == [], "an installer ran: %s" % runs_in(record))
