@@ -11,8 +11,6 @@ namespace pellora::qel_update {
 
 inline constexpr const char* FEED_VARIABLE = "QEL_UPDATE_FEED";
 
-bool is_valid_utf8(std::string_view text);
-
 // The variable's value as read from the environment; nullopt when it is not set.
 std::optional<std::string> read_feed_variable();
 

@@ -13,6 +13,7 @@
 #include "qel_update/feed_override.h"
 #include "qel_update/install_on_exit.h"
 #include "qel_update/ready.h"
+#include "url/percent_encoding.h"
 #include "qel_update/status_command.h"
 #include "qel_update/update_task.h"
 #include "support/feed_fixture.h"
@@ -238,10 +239,10 @@ TEST_F(QelUpdate, FeedVariableSelectsTheFeed) {
 }
 
 TEST(FeedOverride, Utf8Validity) {
-  EXPECT_TRUE(is_valid_utf8("https://h\xc3\xa9.example/\xe2\x82\xac/\xf0\x9f\x98\x80"));
+  EXPECT_TRUE(url::utf8_is_valid("https://h\xc3\xa9.example/\xe2\x82\xac/\xf0\x9f\x98\x80"));
   for (const char* bad : {"\x80", "\xc3", "\xc0\x80", "\xe0\x80\xaf", "\xed\xa0\x80",
                           "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xe2\x82"})
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    EXPECT_FALSE(url::utf8_is_valid(bad)) << bad;
 }
 
 TEST_F(QelUpdate, AFailedPassIsReportedByTheLoopWhichThenSleepsTheFullInterval) {
