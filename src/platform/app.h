@@ -160,7 +160,19 @@ struct WindowStateOptions {
   std::function<bool(std::string_view label)> filter;  // true: the window is tracked
 };
 
-struct AppBuilder;  // backend-defined; collects what is registered, in order
+// What is registered before build, in order; every backend builds the application from it.
+struct AppBuilder {
+  // "updater", "command_handler", "http", "opener", "window_state", "setup",
+  // "window_event_handler", in the order they were registered.
+  std::vector<std::string> registrations;
+  std::optional<nlohmann::ordered_json> updater_section;
+  CommandHandler command_handler;
+  bool http = false;
+  bool opener = false;
+  std::optional<WindowStateOptions> window_state;
+  std::function<Status(App&)> setup;
+  std::function<void(App&, const WindowEvent&)> window_event_handler;
+};
 
 std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> make_builder();
 void register_updater(AppBuilder& b, const nlohmann::ordered_json& updater_section);

@@ -16,17 +16,6 @@
 
 namespace pellora::platform {
 
-struct AppBuilder {
-  // What was registered, in order: "updater", "command_handler", "http", "opener",
-  // "window_state", "setup", "window_event_handler".
-  std::vector<std::string> registrations;
-  std::optional<nlohmann::ordered_json> updater_section;
-  CommandHandler command_handler;
-  std::optional<WindowStateOptions> window_state;
-  std::function<Status(App&)> setup;
-  std::function<void(App&, const WindowEvent&)> window_event_handler;
-};
-
 namespace memory {
 
 struct Window {

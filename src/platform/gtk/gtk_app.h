@@ -15,17 +15,6 @@
 
 namespace pellora::platform {
 
-struct AppBuilder {
-  std::vector<std::string> registrations;  // in order, as the facilities are initialised
-  std::optional<nlohmann::ordered_json> updater_section;
-  CommandHandler command_handler;
-  bool http = false;
-  bool opener = false;
-  std::optional<WindowStateOptions> window_state;
-  std::function<Status(App&)> setup;
-  std::function<void(App&, const WindowEvent&)> window_event_handler;
-};
-
 namespace gtk {
 
 // One window and its web view. Owned by App::windows until the window is destroyed.
