@@ -12,6 +12,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   minisign openssl ca-certificates iproute2 util-linux coreutils dbus-x11 curl libglib2.0-bin
+  openbox
 )
 
 missing=()

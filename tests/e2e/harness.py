@@ -164,7 +164,7 @@ class FixtureServer:
     """Serves tests/e2e/pages/<host>/ and records every request it receives.
 
     A test can add dynamic answers with route(host, path, fn); fn(request) returns
-    (status, headers, body). A path without a file gets a small generic page, so any fixture
+    (status, headers, body), the headers a dict or a list of (name, value) pairs. A path without a file gets a small generic page, so any fixture
     host can be navigated to.
     """
 
@@ -313,9 +313,11 @@ def make_http_server(fixture, port, tls_context):
                 traceback.print_exc()
                 status, headers, payload = 500, {"Content-Type": "text/plain"}, b"fixture error\n"
             self.send_response(status)
-            headers = dict(headers)
-            headers.setdefault("Cache-Control", "no-store")
-            for k, v in headers.items():
+            # A list of pairs may repeat a header (several Set-Cookie lines).
+            headers = list(headers.items() if isinstance(headers, dict) else headers)
+            if not any(k.lower() == "cache-control" for k, _ in headers):
+                headers.append(("Cache-Control", "no-store"))
+            for k, v in headers:
                 self.send_header(k, v)
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
@@ -716,9 +718,21 @@ class World:
             return int(colours) > 2 and shot
         return wait_until(painted, timeout, "the page to be painted for %s" % name, 0.3)
 
+    def start_window_manager(self):
+        """A real window manager for the cases that need one (leaving full screen is the window
+        manager's work); the other cases run without, so windows land exactly where asked."""
+        log = open(os.path.join(self.out, "window-manager.log"), "w")
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.x_env(), stdout=log, stderr=log,
+            stdin=subprocess.DEVNULL)
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.x(["xprop", "-root"]), 10,
+                   "the window manager to take the screen", 0.1)
+
     def teardown(self):
         for p in self.started:
             p.stop()
+        if getattr(self, "window_manager", None):
+            self.window_manager.terminate()
         if self.xvfb:
             self.xvfb.terminate()
             try:

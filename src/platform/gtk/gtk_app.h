@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app.h"
@@ -29,8 +30,13 @@ struct Window {
   PermissionHandler on_permission;
   bool zoom_hotkeys = false;
   bool place_at_requested_position = false;  // a pop-up takes the position the page asked for
-  std::string opener_label;                  // the window whose page asked for this one, if any
+  bool position_requested = false;  // ...and the page's window.open named one (0,0 included)
+  std::string opener_label;         // the window whose page asked for this one, if any
   std::optional<Point> explicit_position;
+  // The size the window takes when it leaves full screen or maximized, when chrome came or went
+  // while it was stretched: the window manager would otherwise bring back the size it had before,
+  // whose page area no longer matches.
+  std::optional<std::pair<int, int>> normal_size;
   GtkAccelGroup* accelerators = nullptr;
 };
 
@@ -75,6 +81,8 @@ std::string local_address(std::string_view path);
 
 // web_view_hooks.cpp
 void connect_hooks(App& app, Window& window);
+// Lets the pages of a content manager's views say whether their window.open calls name a place.
+void watch_open_requests(WebKitUserContentManager* manager);
 
 // window.cpp
 // Keeps a live window's page area when chrome `added` pixels high has just been put above it (or

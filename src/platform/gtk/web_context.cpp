@@ -1,4 +1,8 @@
 // The web contexts behind the windows and the local-content scheme.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
@@ -48,12 +52,33 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+// The cookie store holds the user's sign-in sessions, so it is readable by the user alone: the
+// folder is made private before the engine's network process creates anything in it, and the
+// file is made (empty, which the engine takes as a new store) or narrowed to 0600 beforehand.
+// Failures leave the store where the engine puts it; cookies then still persist.
+void prepare_cookie_store(const std::string& data_dir, const std::string& file) {
+  g_mkdir_with_parents(data_dir.c_str(), 0700);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+}
+
 WebKitWebContext* make_context(App& app, const std::string& data_dir,
                                const std::string& cache_dir) {
-  // A persistent data folder: cookies and storage survive restarts, and the engine keeps console
-  // output (an ephemeral manager drops it on this engine version).
+  // A persistent data folder: storage survives restarts, and the engine keeps console output (an
+  // ephemeral manager drops it on this engine version).
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  // The data folder alone keeps no cookies: without a store of their own they live only as long
+  // as the network process, and every start would sign the user out. Session cookies still end
+  // with the process, as in a browser.
+  const std::string cookie_file = join(data_dir.c_str(), "cookies.sqlite");
+  prepare_cookie_store(data_dir, cookie_file);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookie_file.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);

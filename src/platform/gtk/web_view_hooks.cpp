@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/open_place_script.h"
 
 namespace pellora::platform::gtk {
 namespace {
@@ -44,8 +45,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+constexpr char kOpenPlaceKey[] = "pellora-open-names-place";
+
+void on_open_place(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  const bool named = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  g_object_set_data(G_OBJECT(manager), kOpenPlaceKey, GINT_TO_POINTER(named ? 1 : 0));
+}
+
+// What the last window.open of a page of this view said about a place, once: a request the
+// engine refused before asking for a window must not leave its answer to the next one.
+bool take_open_place(WebKitWebView* view) {
+  GObject* manager = G_OBJECT(webkit_web_view_get_user_content_manager(view));
+  const bool named = GPOINTER_TO_INT(g_object_get_data(manager, kOpenPlaceKey)) != 0;
+  g_object_set_data(manager, kOpenPlaceKey, nullptr);
+  return named;
+}
+
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto* window = static_cast<Window*>(data);
+  const bool position_requested = take_open_place(view);
   // Without a new-window handler the facility opens no window of its own.
   if (!window->on_new_window) return nullptr;
   App& app = app_of(*window);
@@ -63,6 +82,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   if (!answer.created_label) return nullptr;
   Window* created = find_window(app, *answer.created_label);
   if (!created) return nullptr;
+  created->position_requested = position_requested;
   return GTK_WIDGET(created->view);
 }
 
@@ -89,7 +109,7 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
     WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
     GdkRectangle geometry{};
     webkit_window_properties_get_geometry(properties, &geometry);
-    if (geometry.x != 0 || geometry.y != 0) {
+    if (window->position_requested) {
       gtk_window_move(window->window, geometry.x, geometry.y);
     } else {
       center_on_opener(app_of(*window), *window);
@@ -138,6 +158,17 @@ gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gp
 }
 
 }  // namespace
+
+void watch_open_requests(WebKitUserContentManager* manager) {
+  g_signal_connect(manager, "script-message-received::pelloraOpenPlace", G_CALLBACK(on_open_place),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, "pelloraOpenPlace");
+  WebKitUserScript* script =
+      webkit_user_script_new(OPEN_PLACE_JS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
 
 void connect_hooks(App&, Window& window) {
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);

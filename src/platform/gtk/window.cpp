@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
@@ -32,6 +33,7 @@ WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& bui
   if (app.registered.opener) {
     add_script(manager, opener_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   }
+  watch_open_requests(manager);
   for (const std::string& source : builder.main_frame_scripts) {
     add_script(manager, source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }
@@ -211,6 +213,34 @@ void on_destroy(GtkWidget* widget, gpointer data) {
   if (app.windows.empty() && !app.exiting) request_exit(app, 0);
 }
 
+// Back from full screen or maximized: the size kept for this moment by grow_for_chrome. Applied
+// once the window manager has put its own idea of the normal size back, which it does after
+// announcing the state.
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  constexpr int STRETCHED = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+  if (!window->normal_size || !(event->changed_mask & STRETCHED) ||
+      (event->new_window_state & STRETCHED)) {
+    return FALSE;
+  }
+  // The window may be gone by then; the idle holds the toolkit window, not our record.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer p) {
+        auto* toplevel = static_cast<GtkWindow*>(p);
+        auto* app = static_cast<App*>(g_object_get_data(G_OBJECT(toplevel), "pellora-app"));
+        if (!app || gtk_widget_in_destruction(GTK_WIDGET(toplevel))) return G_SOURCE_REMOVE;
+        for (auto& w : app->windows) {
+          if (w->window != toplevel || !w->normal_size) continue;
+          gtk_window_resize(toplevel, w->normal_size->first, w->normal_size->second);
+          w->normal_size.reset();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window->window), g_object_unref);
+  return FALSE;
+}
+
 // The engine has no keyboard zoom of its own; a window that asks for the shortcuts gets them here.
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -237,16 +267,46 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 }  // namespace
 
+// The tallest a window may grow when chrome is added: the height of the work area of the monitor it
+// is on, so a window restored at full height keeps its menu bar on screen.
+int tallest(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = nullptr;
+  if (surface) {
+    monitor = gdk_display_get_monitor_at_window(display, surface);
+  } else {
+    int x = 0, y = 0;
+    gtk_window_get_position(window, &x, &y);
+    monitor = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (!monitor) return G_MAXINT;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  return work.height > 0 ? work.height : G_MAXINT;
+}
+
 void grow_for_chrome(Window& window, int added) {
   apply_page_limits(window.window);
   if (added == 0) return;
-  // A maximized or full-screen window keeps the size the screen gives it.
+  int width = 0, height = 0;
+  // A maximized or full-screen window keeps the size the screen gives it; the page area it had
+  // is given back when it returns to its normal size.
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window));
   const GdkWindowState state = surface ? gdk_window_get_state(surface) : GdkWindowState(0);
-  if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return;
-  int width = 0, height = 0;
+  if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) {
+    if (window.normal_size) {
+      std::tie(width, height) = *window.normal_size;
+    } else {
+      gtk_window_get_default_size(window.window, &width, &height);
+    }
+    window.normal_size =
+        std::make_pair(width, std::clamp(height + added, 1, tallest(window.window)));
+    gtk_window_set_default_size(window.window, width, window.normal_size->second);
+    return;
+  }
   gtk_window_get_size(window.window, &width, &height);
-  gtk_window_resize(window.window, width, std::max(height + added, 1));
+  gtk_window_resize(window.window, width, std::clamp(height + added, 1, tallest(window.window)));
 }
 
 }  // namespace gtk
@@ -305,6 +365,7 @@ Status build_window(App& app, WindowBuilder builder) {
   g_signal_connect(window.window, "delete-event", G_CALLBACK(gtk::on_delete), &window);
   g_signal_connect(window.window, "destroy", G_CALLBACK(gtk::on_destroy), &window);
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(gtk::on_key), &window);
+  g_signal_connect(window.window, "window-state-event", G_CALLBACK(gtk::on_window_state), &window);
   gtk::connect_hooks(app, window);
   gtk::attach_menu_bar(app, window);
   // Once the menu bar is in, so that the window is sized around it.

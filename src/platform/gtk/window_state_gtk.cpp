@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace pellora::platform::gtk {
 namespace {
@@ -15,21 +17,50 @@ constexpr char kWatchKey[] = "pellora-window-state-watch";
 
 int to_int(uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, INT_MAX)); }
 
-// True when a window of this size placed at (x, y) would overlap at least one monitor. With no
-// monitor information the position is trusted.
-bool lands_on_a_monitor(GtkWindow* window, int x, int y, int width, int height) {
+// The part of a window that must lie on a monitor for a saved place to be kept: its top edge, which
+// holds the menu bar and is where the user grabs it, at least this wide and this high (or the
+// whole window, when it is smaller).
+constexpr int USABLE_WIDTH = 100;
+constexpr int USABLE_HEIGHT = 40;
+
+struct Monitors {
+  std::vector<GdkRectangle> geometry;
+  std::vector<GdkRectangle> workarea;
+  size_t primary = 0;
+};
+
+Monitors monitors_of(GtkWindow* window) {
+  Monitors found;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  int monitors = display ? gdk_display_get_n_monitors(display) : 0;
-  if (monitors <= 0) return true;
-  GdkRectangle placed{x, y, std::max(width, 1), std::max(height, 1)};
-  for (int i = 0; i < monitors; ++i) {
+  const int count = display ? gdk_display_get_n_monitors(display) : 0;
+  GdkMonitor* primary = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  for (int i = 0; i < count; ++i) {
     GdkMonitor* monitor = gdk_display_get_monitor(display, i);
     if (!monitor) continue;
-    GdkRectangle area;
+    GdkRectangle area, work;
     gdk_monitor_get_geometry(monitor, &area);
-    if (gdk_rectangle_intersect(&placed, &area, nullptr)) return true;
+    gdk_monitor_get_workarea(monitor, &work);
+    if (area.width <= 0 || area.height <= 0) continue;
+    if (monitor == primary) found.primary = found.geometry.size();
+    found.geometry.push_back(area);
+    found.workarea.push_back(work.width > 0 && work.height > 0 ? work : area);
   }
-  return false;
+  return found;
+}
+
+// The monitor that holds a usable part of a window of this outer size placed at (x, y).
+std::optional<size_t> monitor_holding(const Monitors& monitors, int x, int y, int width,
+                                      int height) {
+  const GdkRectangle top{x, y, std::max(width, 1), std::clamp(height, 1, USABLE_HEIGHT)};
+  const int need_width = std::min(top.width, USABLE_WIDTH);
+  for (size_t i = 0; i < monitors.geometry.size(); ++i) {
+    GdkRectangle common;
+    if (gdk_rectangle_intersect(&top, &monitors.geometry[i], &common) &&
+        common.width >= need_width && common.height >= top.height) {
+      return i;
+    }
+  }
+  return std::nullopt;
 }
 
 struct Watch {
@@ -138,18 +169,40 @@ WindowGeometry capture_geometry(GtkWindow* window) {
 
 bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
   gtk_window_set_decorated(window, g.decorated);
+  const int chrome = chrome_height(window);
   int width = to_int(g.width), height = to_int(g.height);
-  if (width > 0 && height > 0) {
-    height = static_cast<int>(std::min<int64_t>(int64_t{height} + chrome_height(window), INT_MAX));
-    gtk_window_set_default_size(window, width, height);
-    gtk_window_resize(window, width, height);
-  } else {
+  if (width <= 0 || height <= 0) {
     gtk_window_get_default_size(window, &width, &height);
+    height -= chrome;
   }
-  bool stretched = g.maximized || g.fullscreen;
+  const bool stretched = g.maximized || g.fullscreen;
   int x = stretched ? g.prev_x : g.x;
   int y = stretched ? g.prev_y : g.y;
-  if (lands_on_a_monitor(window, x, y, width, height)) gtk_window_move(window, x, y);
+
+  // The file may come from another screen, another program version or a hand edit: whatever it
+  // says, the window fits the work area of the monitor it lands on, and a place that would leave
+  // no usable part of it on any monitor gives way to the primary monitor's centre. Without
+  // monitor information the file is trusted.
+  const Monitors monitors = monitors_of(window);
+  if (!monitors.geometry.empty()) {
+    // Far past any screen, so that no sum below overflows; the clamps that follow decide.
+    constexpr int FAR = 1 << 20;
+    width = std::min(width, FAR);
+    height = std::min(height, FAR);
+    x = std::clamp(x, -FAR, FAR);
+    y = std::clamp(y, -FAR, FAR);
+    auto home = monitor_holding(monitors, x, y, width, height + chrome);
+    const GdkRectangle& work = monitors.workarea[home.value_or(monitors.primary)];
+    width = std::clamp(width, 1, work.width);
+    height = std::clamp(height, 1, std::max(work.height - chrome, 1));
+    if (!home || !monitor_holding(monitors, x, y, width, height + chrome)) {
+      x = work.x + (work.width - width) / 2;
+      y = work.y + std::max((work.height - height - chrome) / 2, 0);
+    }
+  }
+  gtk_window_set_default_size(window, width, height + chrome);
+  gtk_window_resize(window, width, height + chrome);
+  gtk_window_move(window, x, y);
   if (g.maximized) {
     gtk_window_maximize(window);
   } else {
@@ -160,7 +213,6 @@ bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
   } else {
     gtk_window_unfullscreen(window);
   }
-  if (!g.visible) gtk_widget_hide(GTK_WIDGET(window));
   return g.visible;
 }
 
@@ -168,7 +220,9 @@ bool restore_window(GtkWindow* window, const WindowStateTracker& tracker, std::s
                     bool configured_visible) {
   auto saved = window_state::saved_geometry(tracker, label);
   if (!saved) return configured_visible;
-  return apply_geometry(window, *saved);
+  // A window that ended hidden still opens when its configuration shows it: a main window kept
+  // hidden would leave a running program the user can neither see nor close.
+  return apply_geometry(window, *saved) || configured_visible;
 }
 
 void remember_window(WindowStateTracker& tracker, std::string_view label, GtkWindow* window) {

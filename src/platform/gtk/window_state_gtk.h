@@ -37,16 +37,16 @@ int chrome_height(GtkWindow* window);
 window_state::WindowGeometry capture_geometry(GtkWindow* window);
 
 // Puts the aspects on the window: decorations, size (the page area's, the window growing by its
-// chrome), position (the normal-state position when the
-// window comes back maximized or full-screen, so un-maximizing returns there), maximized and full
-// screen. A position that would put the window on no monitor at all (a screen that is gone) is not
-// applied, and the window manager places the window instead. Hides the window when it was saved
-// hidden; returns whether the window is to be shown.
+// chrome), position (the normal-state position when the window comes back maximized or
+// full-screen, so un-maximizing returns there), maximized and full screen. The size is clamped to
+// the work area of the monitor the window lands on, and a position that leaves no usable part of
+// the window's top edge on any monitor (a screen that is gone, a hand-edited file) centres the
+// window on the primary monitor instead. Returns the saved visibility; it never hides the window.
 bool apply_geometry(GtkWindow* window, const window_state::WindowGeometry& geometry);
 
 // Applies the saved aspects of a tracked window, if any were saved. Returns whether the window is
-// to be shown: the saved visibility, or `configured_visible` (the entry's own flag) when nothing
-// was saved for the window.
+// to be shown: `configured_visible` (the entry's own flag), or the saved visibility when that
+// shows a window the entry would keep hidden. A saved hide never keeps a configured window away.
 bool restore_window(GtkWindow* window, const window_state::WindowStateTracker& tracker,
                     std::string_view label, bool configured_visible);
 

@@ -1,9 +1,13 @@
 #include "platform/window_state/state_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +70,29 @@ std::string errno_text(const std::string& what, const std::filesystem::path& pat
   return what + " " + path.string() + ": " + std::strerror(err);
 }
 
+// A save that a crash interrupted leaves its temporary file behind; the next save removes those of
+// ours that are old enough that no save can still be writing them.
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& file_name) {
+  constexpr auto STALE_AFTER = std::chrono::minutes(1);
+  const std::string prefix = file_name + ".";
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      continue;
+    }
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    const auto written = entry.last_write_time(ec);
+    if (ec || now - written < STALE_AFTER) continue;
+    std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -113,15 +140,23 @@ std::string serialize_window_states(const WindowStates& states) {
 
 WindowStates read_window_state_file(const std::filesystem::path& file) {
   // Plain descriptors: the standard streams throw from inside the library when the path names a
-  // folder, and nothing may escape this function.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // folder, and nothing may escape this function. O_NONBLOCK keeps a FIFO or a device in the
+  // file's place from holding up the start; only a regular file of sane size is read.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return {};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size > static_cast<off_t>(MAX_WINDOW_STATE_FILE_SIZE)) {
+    ::close(fd);
+    return {};
+  }
   std::string text;
   char buffer[8192];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    // A file that grew past the limit while being read is as unusable as one that started there.
+    if (n < 0 || text.size() + static_cast<size_t>(n) > MAX_WINDOW_STATE_FILE_SIZE) {
       ::close(fd);
       return {};
     }
@@ -140,6 +175,7 @@ Status write_window_state_file(const std::filesystem::path& file, const WindowSt
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("cannot create folder " + folder.string() + ": " + ec.message());
+  remove_stale_temporaries(folder, file.filename().string());
 
   // Same folder as the target, so the rename stays on one file system and is atomic.
   std::string temp = (folder / (file.filename().string() + ".XXXXXX")).string();

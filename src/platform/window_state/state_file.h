@@ -1,6 +1,7 @@
 #pragma once
 // The window-state file: one JSON object whose members are window labels, each mapping to the
 // ten members of WindowGeometry in a fixed order, written with two-space indentation.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 namespace pellora::platform::window_state {
 
 inline constexpr std::string_view WINDOW_STATE_FILE_NAME = ".window-state.json";
+
+// A state file holds a handful of windows in well under a kilobyte; anything past this is not ours.
+inline constexpr std::size_t MAX_WINDOW_STATE_FILE_SIZE = 1024 * 1024;
 
 // Reads the entries of a state document. Never fails: a document that cannot be parsed, or is not
 // an object, holds no entries; an entry that is not an object, misses a member, has a member of the
@@ -23,13 +27,15 @@ WindowStates parse_window_states(std::string_view text);
 std::string serialize_window_states(const WindowStates& states);
 
 // A missing, unreadable, empty, truncated or malformed file reads as no entries: the windows then
-// open as configured.
+// open as configured. So does anything but a regular file of at most MAX_WINDOW_STATE_FILE_SIZE
+// bytes (a FIFO in its place is never waited on).
 WindowStates read_window_state_file(const std::filesystem::path& file);
 
 // Replaces the file with the document for the entries. The document is written to a temporary
 // file in the same folder, flushed to disk and renamed over the old file, so a crash leaves either
 // the old or the new file, never half of one. Missing folders are created. On failure the old file
-// is untouched, no temporary file is left behind, and the error says what failed.
+// is untouched, no temporary file is left behind, and the error says what failed. Temporary files
+// that earlier saves left behind (a crash mid-save) are removed once they are a minute old.
 Status write_window_state_file(const std::filesystem::path& file, const WindowStates& states);
 
 }  // namespace pellora::platform::window_state

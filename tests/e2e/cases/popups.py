@@ -79,6 +79,23 @@ def popup_keeps_requested_position_but_not_size(w):
     check(popup.geometry() == (300, 200, POPUP_SIZE[0], POPUP_SIZE[1] + bar),
           "the pop-up is at %s; it must be 520x%d at 300,200" % (popup.geometry(),
                                                                  POPUP_SIZE[1] + bar))
+    popup.request_close()
+    window_gone(popup, what="the pop-up to close")
+
+    # 0,0 is a place like any other; a request that names none is centred over the main window.
+    for element, flow, place in (("open-signin-origin", "origin", (0, 0)),
+                                 ("open-signin", "e2e", None)):
+        mark = w.server.mark()
+        main.click(loaded, element)
+        popup = p.wait_window("Sign in", timeout=15)
+        w.wait_loaded(since=mark, href="https://accounts.google.com/o/signin?flow=" + flow)
+        x, y = popup.geometry()[:2]
+        if place is None:
+            mx, my, mw, mh = main.geometry()
+            place = (mx + (mw - POPUP_SIZE[0]) // 2, my + (mh - POPUP_SIZE[1] - bar) // 2)
+        check((x, y) == place, "the %s pop-up is at %d,%d, not %s" % (flow, x, y, place))
+        popup.request_close()
+        window_gone(popup, what="the pop-up to close")
 
 
 # Script calls of window.open from the main window, one address each: what the new-window handler

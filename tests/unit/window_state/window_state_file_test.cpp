@@ -2,9 +2,11 @@
 // all-or-nothing replacement of the file.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,53 @@ TEST(WindowStateFile, ContentThatIsNotAStateDocumentReadsAsNoEntries) {
   TempFolder folder;
   EXPECT_TRUE(ws::read_window_state_file(folder.path() / ".window-state.json").empty());
   EXPECT_TRUE(ws::read_window_state_file(folder.path()).empty()) << "a folder in its place";
+}
+
+// Only a regular file of sane size is read; a FIFO in the file's place (nobody writing to it) must
+// not hold up the start, and a huge file is not worth parsing.
+TEST(WindowStateFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+  TempFolder folder;
+  const fs::path file = folder.path() / ".window-state.json";
+  const std::string valid = "{\"main\": " + entry_with("", "") + "}";
+
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_TRUE(ws::read_window_state_file(file).empty()) << "a FIFO";
+  fs::remove(file);
+
+  // Padding is legal JSON white space, so only the size makes these unreadable.
+  spit(file, valid + std::string(ws::MAX_WINDOW_STATE_FILE_SIZE - valid.size(), ' '));
+  EXPECT_EQ(labels_of(ws::read_window_state_file(file)), std::vector<std::string>{"main"})
+      << "exactly the limit";
+  spit(file, valid + std::string(ws::MAX_WINDOW_STATE_FILE_SIZE - valid.size() + 1, ' '));
+  EXPECT_TRUE(ws::read_window_state_file(file).empty()) << "one byte past the limit";
+  spit(file, valid + std::string(10 * 1024 * 1024, ' '));
+  EXPECT_TRUE(ws::read_window_state_file(file).empty()) << "10 MiB";
+
+  fs::remove(file);
+  fs::create_symlink(folder.path() / "elsewhere.json", file);
+  spit(folder.path() / "elsewhere.json", valid);
+  EXPECT_EQ(labels_of(ws::read_window_state_file(file)), std::vector<std::string>{"main"})
+      << "a link to a regular file is still the user's file";
+}
+
+// Temporary files that a crash left behind go at the next save, once no save can still be
+// writing them; files that merely look alike stay.
+TEST(WindowStateFile, ASaveRemovesStaleTemporaryFilesOfOurs) {
+  TempFolder folder;
+  const fs::path file = folder.path() / ".window-state.json";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {".window-state.json.AbC123", ".window-state.json.zzzzzz",
+                           ".window-state.json.fresh1", ".window-state.json.toolong1",
+                           ".window-state.json.a-b_cd", ".first-run-done", "notes.AbC123"}) {
+    spit(folder.path() / name, "x");
+    if (std::string(name) != ".window-state.json.fresh1")
+      fs::last_write_time(folder.path() / name, old);
+  }
+  ASSERT_TRUE(ws::write_window_state_file(file, {{"main", sample_geometry()}}));
+  EXPECT_EQ(names_in(folder.path()),
+            (std::vector<std::string>{".first-run-done", ".window-state.json",
+                                      ".window-state.json.a-b_cd", ".window-state.json.fresh1",
+                                      ".window-state.json.toolong1", "notes.AbC123"}));
 }
 
 TEST(WindowStateFile, AnEntryWithABadMemberIsSkippedAndTheOthersStillCount) {

@@ -2,9 +2,13 @@
 // the X server places windows exactly where they ask to be).
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +146,9 @@ TEST_F(WindowStateGtkTest, AWatchedWindowKeepsTheTrackerCurrentUntilItIsDestroye
   EXPECT_EQ(ws::saved_geometry(tracker, "main"), before);
 }
 
-TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedAndRestoredHidden) {
+// A hide is remembered, but a saved hide never keeps a window away that its configuration shows:
+// a main window restored hidden would leave a program the user can neither see nor close.
+TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedButAConfiguredWindowStillShows) {
   auto tracker = ws::open_window_state({}, {});
   GtkWindow* window = make_window();
   pg::watch_window(window, &tracker, "report");
@@ -154,8 +160,59 @@ TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedAndRestoredHidden) {
   shown.visible = false;
   EXPECT_EQ(ws::saved_geometry(tracker, "report"), shown) << "the on-screen geometry stays";
 
-  GtkWindow* again = make_window();
-  EXPECT_FALSE(pg::restore_window(again, tracker, "report", true));
+  EXPECT_TRUE(pg::restore_window(make_window(), tracker, "report", true));
+  EXPECT_FALSE(pg::restore_window(make_window(), tracker, "report", false));
+}
+
+// Edited or stale files: whatever the file says, the window opens on screen, inside the work
+// area, with its top edge reachable. The display is 1920x1080 with one monitor.
+TEST_F(WindowStateGtkTest, EveryRestoredWindowIsOnScreenAndFitsTheMonitor) {
+  struct Case {
+    const char* name;
+    ws::WindowGeometry saved;
+    bool keeps_place;
+  };
+  const uint32_t huge = 4294967295u;
+  const std::vector<Case> cases = {
+      {"ordinary", {.width = 640, .height = 480, .x = 100, .y = 120}, true},
+      {"huge size", {.width = 40000, .height = 40000, .x = 0, .y = 0}, true},
+      {"largest size", {.width = huge, .height = huge, .x = 10, .y = 10}, true},
+      {"last pixel", {.width = 640, .height = 480, .x = 1919, .y = 1079}, false},
+      {"only a sliver across", {.width = 640, .height = 480, .x = 1870, .y = 100}, false},
+      {"top edge above the screen", {.width = 640, .height = 480, .x = 100, .y = -30}, false},
+      {"far above the screen", {.width = 640, .height = 480, .x = 100, .y = -5000}, false},
+      {"left of the screen", {.width = 640, .height = 480, .x = -600, .y = 100}, false},
+      {"partly left, top edge reachable", {.width = 640, .height = 480, .x = -500, .y = 100}, true},
+      {"most negative", {.width = 640, .height = 480, .x = INT32_MIN, .y = INT32_MIN}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GtkWindow* window = make_window();
+    ws::WindowGeometry saved = c.saved;
+    saved.prev_x = saved.x;
+    saved.prev_y = saved.y;
+    pg::apply_geometry(window, saved);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+    pump_a_while();
+    const auto now = pg::capture_geometry(window);
+    EXPECT_LE(now.width, 1920u);
+    EXPECT_LE(now.height, 1080u);
+    EXPECT_GE(now.width, 1u);
+    // The top edge: at least 100 px of it (or the whole width) on the screen, and 40 px down.
+    const int left = std::max(now.x, 0), right = std::min(now.x + int(now.width), 1920);
+    EXPECT_GE(right - left, std::min(100, int(now.width))) << now.x << "," << now.y;
+    EXPECT_GE(now.y, 0);
+    EXPECT_LE(now.y + 40, 1080);
+    if (c.keeps_place) {
+      EXPECT_EQ(now.x, saved.x);
+      EXPECT_EQ(now.y, saved.y);
+    } else {
+      // Centred on the monitor instead.
+      EXPECT_EQ(now.x, (1920 - int(now.width)) / 2);
+      EXPECT_EQ(now.y, (1080 - int(now.height)) / 2);
+    }
+  }
 }
 
 TEST_F(WindowStateGtkTest, SigninWindowsAreNeitherWatchedNorRestored) {
