@@ -146,6 +146,8 @@ REMOTE_REFUSALS = {
     "window-state-save": acl("plugin:window-state|save_window_state"),
     "open": acl("plugin:opener|open_url"),
     "fetch": acl("plugin:http|fetch"),
+    # Remote content is not even given the entry point; it called the bridge by hand.
+    "entry": False,
 }
 
 
@@ -157,7 +159,8 @@ def hosted_app_is_refused_every_command(w):
     # A frame of another origin inside it fares no better.
     expect(report(w, "foreign-frame", since=mark),
            {"version": acl("plugin:app|version"), "status": acl("qel_update_status"),
-            "open": acl("plugin:opener|open_url")}, "a foreign frame in the hosted application")
+            "open": acl("plugin:opener|open_url"), "entry": False},
+           "a foreign frame in the hosted application")
     w.settle(1.0)
     check(w.opened() == [], "the default handler received %s" % w.opened())
     check(w.server.find(since=mark, path="/api") == [], "a refused fetch was sent")
@@ -189,7 +192,7 @@ def signin_popup_is_refused(w):
     p.wait_window(POPUP_TITLE, timeout=15)
     expect(report(w, "signin-popup", since=mark),
            {"version": acl("plugin:app|version"), "status": acl("qel_update_status"),
-            "title": acl("plugin:window|title")}, "a remote page in a sign-in pop-up")
+            "title": acl("plugin:window|title"), "entry": False}, "a remote page in a sign-in pop-up")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -260,3 +263,29 @@ def hosted_app_hears_no_event(w):
     check(w.server.find(since=mark, beacon="bridge-report",
                         pred=lambda r: r.query.get("from") == "remote-event") == [],
           "the shell's event reached the hosted application")
+
+
+DEEP_PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>deep call</title>
+<script src="/__e2e/e2e.js"></script></head><body>
+<button data-e2e="probe" style="position:absolute;left:20px;top:20px;width:200px;height:60px">
+probe</button>
+%s<script>window.e2eDeepFrom = "%s";</script><script src="/__e2e/deep-call.js"></script>
+</body></html>"""
+
+
+def deeply_nested_calls_are_refused_and_the_program_lives(w):
+    """A 600 KB call nested 300,000 deep, from the hosted application and from a frame of another
+    origin in it: refused before its body is read, and the program goes on answering input."""
+    frame = b'<iframe src="https://www.example.org/deep-frame" style="position:absolute;top:200px">'
+    for host, path, inner, source in ((APP_HOST, "/", frame + b"</iframe>", b"deep-main"),
+                                      ("www.example.org", "/deep-frame", b"", b"deep-frame")):
+        w.server.route(host, path, lambda _r, i=inner, s=source: (
+            200, {"Content-Type": "text/html; charset=utf-8"}, DEEP_PAGE % (i, s)))
+    mark = w.server.mark()
+    p, main, loaded = start_app(w)
+    for source in ("deep-main", "deep-frame"):
+        answer = report(w, source, since=mark)
+        check(answer == {"status": 400, "text": "Command plugin:app|version not allowed by ACL"},
+              "%s: the bridge answered %r" % (source, answer))
+    still_showing(w, main, loaded)
+    check(p.proc.poll() is None, "the program ended")

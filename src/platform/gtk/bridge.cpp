@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/bridge/call_message.h"
 #include "platform/bridge/caller.h"
 #include "platform/bridge/core_commands.h"
 #include "platform/bridge/dispatch.h"
@@ -14,9 +15,6 @@
 
 namespace pellora::platform::gtk {
 namespace {
-
-// A page may send at most this much in one call.
-constexpr gsize MAX_CALL_BYTES = 64u << 20;
 
 struct BridgeState {
   bridge::Dispatcher dispatcher;
@@ -93,9 +91,10 @@ Result<std::string> read_body(WebKitURISchemeRequest* request) {
     }
     if (n == 0) break;
     body.append(chunk, static_cast<std::size_t>(n));
-    if (body.size() > MAX_CALL_BYTES) {
+    if (body.size() > bridge::MAX_CALL_BYTES) {
       g_object_unref(stream);
-      return fail("the call is too large");
+      return fail("the call is larger than " + std::to_string(bridge::MAX_CALL_BYTES >> 20) +
+                  " MiB");
     }
   }
   g_object_unref(stream);
@@ -128,18 +127,24 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   auto caller = bridge::caller_origin(
       origin, view_uri ? std::optional<std::string_view>(view_uri) : std::nullopt);
   if (!caller) return refuse(request, caller.error().c_str());
+  // The command travels in the address, so a caller the table cannot admit is refused before a
+  // byte of its body is read: remote content never reaches the parser.
+  auto command = bridge::command_from_path(webkit_uri_scheme_request_get_path(request));
+  if (!command) return respond(request, origin, 400, "Bad Request", "text/plain", command.error());
+  acl::CallSite site{std::move(*caller), window->label, window->label};
+  if (auto admitted = acl::admit(app.permissions, *command, site); !admitted) {
+    return respond(request, origin, 400, "Bad Request", "text/plain; charset=utf-8",
+                   admitted.error());
+  }
   auto body = read_body(request);
   if (!body) return respond(request, origin, 400, "Bad Request", "text/plain", body.error());
-  auto message = nlohmann::json::parse(*body, nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
-      !message["cmd"].is_string()) {
-    return respond(request, origin, 400, "Bad Request", "text/plain", "malformed call");
-  }
+  auto message = bridge::read_call_message(*body, *command);
+  if (!message) return respond(request, origin, 400, "Bad Request", "text/plain", message.error());
   bridge::Call call;
-  call.command = message["cmd"].get<std::string>();
-  call.args = message.value("args", nlohmann::json::object());
+  call.command = std::move(message->command);
+  call.args = std::move(message->args);
   // Each window holds one web view, labelled as the window.
-  call.caller = acl::CallSite{std::move(*caller), window->label, window->label};
+  call.caller = std::move(site);
 
   g_object_ref(request);
   bridge::Reply reply = [request, origin](Result<nlohmann::json> answer) {

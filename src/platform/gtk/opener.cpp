@@ -22,9 +22,11 @@ Status open_url(App&, std::string_view address) {
 namespace gtk {
 
 // The opener's script is called with the bridge's entry point; the bridge's page script is
-// injected ahead of it.
+// injected ahead of it where the bridge may be called. Elsewhere the script still keeps a
+// new-window click from navigating the page, and its request is refused as the bridge would.
 std::string opener_page_script() {
-  return std::string(LINK_OPENER_JS) + "(" + bridge_invoke_expression() + ");";
+  return std::string(LINK_OPENER_JS) + "(" + bridge_invoke_expression() +
+         " || function () { return Promise.reject(\"not allowed\"); });";
 }
 
 }  // namespace gtk

@@ -24,10 +24,35 @@ void add_script(WebKitUserContentManager* manager, const std::string& source,
   webkit_user_script_unref(script);
 }
 
+// Whether the permission table admits any call from remote content.
+bool admits_remote_callers(const acl::PermissionTable& table) {
+  for (const auto& [command, grants] : table.allowed) {
+    for (const acl::Grant& grant : grants) {
+      if (grant.context.kind == acl::Context::Kind::Remote) return true;
+    }
+  }
+  return false;
+}
+
+// The bridge's entry point goes only into frames the permission table can admit: with no remote
+// grant that is local content alone, and a remote page never even sees the function. (Remote
+// grants are URL patterns the engine's own match patterns cannot express, so a table with one
+// gives every frame the entry point and leaves the refusals to admission.)
+void add_bridge_script(App& app, WebKitUserContentManager* manager) {
+  const std::string local = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST) + "/*";
+  const gchar* const only_local[] = {local.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge_page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      admits_remote_callers(app.permissions) ? nullptr : only_local, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
 WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& builder) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // The bridge's entry point comes first, so every later script finds it.
-  add_script(manager, bridge_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  add_bridge_script(app, manager);
   // The opener's link handling belongs to every page of every window; whether a page may use it
   // is for the permission table to say.
   if (app.registered.opener) {
