@@ -123,9 +123,10 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!window) return refuse(request, "the call comes from no window of this application");
 
   watch_listeners(app, view, window->label);
-  const char* view_uri = webkit_web_view_get_uri(view);
+  // The document that shows, not an address still loading.
+  const std::string& shown = window->committed_uri;
   auto caller = bridge::caller_origin(
-      origin, view_uri ? std::optional<std::string_view>(view_uri) : std::nullopt);
+      origin, shown.empty() ? std::nullopt : std::optional<std::string_view>(shown));
   if (!caller) return refuse(request, caller.error().c_str());
   // The command travels in the address, so a caller the table cannot admit is refused before a
   // byte of its body is read: remote content never reaches the parser.

@@ -33,6 +33,10 @@ struct Window {
   bool position_requested = false;  // ...and the page's window.open named one (0,0 included)
   std::string opener_label;         // the window whose page asked for this one, if any
   std::optional<Point> explicit_position;
+  // The address of the document the web view shows: set when a load commits, so it does not turn
+  // to a new address while that address is still loading and the old document still runs. Empty
+  // until the first document commits.
+  std::string committed_uri;
   // The size the window takes when it leaves full screen or maximized, when chrome came or went
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.

@@ -139,11 +139,30 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
   return PermissionKind::Other;
 }
 
-gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<Window*>(data)->committed_uri = uri ? uri : "";
+}
+
+// A document may change its own address without a load (history.pushState, a fragment); it stays
+// the same document of the same origin, so the committed address follows it. While a load is
+// under way the address belongs to the document to come, and is not taken.
+void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (window->committed_uri.empty() || webkit_web_view_is_loading(view)) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri) window->committed_uri = uri;
+}
+
+// Judged on the document that is showing, never on an address still loading: a page could start a
+// slow load of the application's address and ask in the meantime. Nothing is granted before the
+// first document commits.
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (!window->on_permission) return FALSE;
   const PermissionAnswer answer =
-      window->on_permission(parse(webkit_web_view_get_uri(view)), kind_of(request));
+      window->on_permission(parse(window->committed_uri.c_str()), kind_of(request));
   switch (answer) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);
@@ -176,6 +195,8 @@ void connect_hooks(App&, Window& window) {
   g_signal_connect(window.view, "ready-to-show", G_CALLBACK(on_ready_to_show), &window);
   g_signal_connect(window.view, "close", G_CALLBACK(on_close), &window);
   g_signal_connect(window.view, "permission-request", G_CALLBACK(on_permission), &window);
+  g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+  g_signal_connect(window.view, "notify::uri", G_CALLBACK(on_uri_changed), &window);
 }
 
 }  // namespace pellora::platform::gtk

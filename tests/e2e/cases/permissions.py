@@ -4,6 +4,7 @@ Microphone and camera cannot be shown here: with no capture device the engine fa
 before it asks for permission. Clipboard reading is asked for and shows both answers."""
 
 import os
+import time
 
 from harness import HERE, check
 from cases.common import start_app
@@ -38,3 +39,32 @@ def clipboard_read_allowed_on_app_host_only(w):
     got = ask(w, main, elsewhere, "clipboard", mark)
     check(got == "error:NotAllowedError",
           "clipboard read on a sign-in host in the main window ended with %s" % got)
+
+
+def permission_is_judged_on_the_document_that_shows(w):
+    """A page on another host has the main window load a slow application address (window.open
+    of an application address loads it there) and asks while the load is still under way: it is
+    still that page asking, and it is refused."""
+    with open(PAGE, "rb") as f:
+        body = f.read()
+    w.server.route("accounts.google.com", "/permissions",
+                   lambda r: (200, {"Content-Type": "text/html; charset=utf-8"}, body))
+
+    def stall(request):
+        time.sleep(4)
+        return 200, {"Content-Type": "text/plain"}, b"late\n"
+    w.server.route("app.pellora.com", "/stall", stall)
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "permissions")
+    on_app = w.wait_loaded(since=mark, href="https://app.pellora.com/permissions")
+    main.click(on_app, "signin-host")
+    elsewhere = w.wait_loaded(since=mark, href="https://accounts.google.com/permissions")
+    main.click(elsewhere, "race")
+    got = w.server.wait_for(since=mark, beacon="perm", what="the clipboard request to end",
+                            pred=lambda r: r.query.get("kind") == "clipboard"
+                            and r.query.get("id") == elsewhere.query["id"]).query["result"]
+    check(w.server.find(since=mark, host="app.pellora.com", path="/stall"),
+          "the slow application address was never requested")
+    check(got == "error:NotAllowedError",
+          "clipboard read during a load of the application address ended with %s" % got)
