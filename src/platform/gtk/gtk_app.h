@@ -1,6 +1,7 @@
 #pragma once
 // The GTK backend's own records behind the platform handles. Only gtk/*.cpp include this.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/app.h"
 #include "platform/gtk/compat.h"
 #include "platform/local_content.h"
+#include "platform/opener/launch_gate.h"
 #include "platform/window_state/tracker.h"
 
 namespace pellora::platform {
@@ -37,6 +39,12 @@ struct Window {
   // to a new address while that address is still loading and the old document still runs. Empty
   // until the first document commits.
   std::string committed_uri;
+  // What the web-process extension reported: whether it runs in this view's process, whether the
+  // committed document holds frames, and which frame the user's latest input reached.
+  bool frames_reported = false;
+  bool document_has_subframes = false;
+  std::optional<bool> last_input_in_main_frame;
+  std::int64_t last_input_time = 0;  // g_get_monotonic_time()
   // The size the window takes when it leaves full screen or maximized, when chrome came or went
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.
@@ -69,6 +77,11 @@ struct App {
   std::atomic<bool> loop_ended{false};
   bool exiting = false;
   int exit_status = 0;
+
+  // Set while a window's handler decides on a page's navigation or new-window request: an address
+  // it hands to the default handler is judged by these circumstances.
+  std::optional<opener::LaunchCircumstances> launch_context;
+  std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
 };
 
 namespace gtk {

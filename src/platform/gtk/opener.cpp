@@ -1,15 +1,29 @@
 // The URL opener: addresses go to the system's default handler through GIO, never through a
 // command line, and its page script turns new-window link clicks into open requests.
+#include <cstdint>
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/opener_script.h"
+#include "platform/opener/mail_address.h"
 
 namespace pellora::platform {
 
-Status open_url(App&, std::string_view address) {
+Status open_url(App& app, std::string_view address) {
   if (address.empty()) return fail("no address to open");
-  const std::string uri(address);
+  if (app.launch_context) {
+    const std::int64_t now = g_get_monotonic_time();
+    switch (opener::judge_launch(*app.launch_context, now, app.last_unprompted_launch)) {
+      case opener::LaunchVerdict::Refuse:
+        return fail("the page may not start the default handler now");
+      case opener::LaunchVerdict::AllowUnprompted:
+        app.last_unprompted_launch = now;
+        break;
+      case opener::LaunchVerdict::Allow:
+        break;
+    }
+  }
+  const std::string uri = opener::without_file_fields(address);
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
     std::string text = error ? error->message : "the default handler could not be started";

@@ -65,6 +65,20 @@ void prepare_cookie_store(const std::string& data_dir, const std::string& file) 
   }
 }
 
+// The web-process extension lives in "web-process" beside the program, wherever the program was
+// installed; nothing else is ever loaded into the engine.
+const std::string& web_process_folder() {
+  static const std::string folder = [] {
+    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+    gchar* dir = program ? g_path_get_dirname(program) : g_strdup("/nonexistent");
+    std::string path = join(dir, "web-process");
+    g_free(dir);
+    g_free(program);
+    return path;
+  }();
+  return folder;
+}
+
 WebKitWebContext* make_context(App& app, const std::string& data_dir,
                                const std::string& cache_dir) {
   // A persistent data folder: storage survives restarts, and the engine keeps console output (an
@@ -81,6 +95,7 @@ WebKitWebContext* make_context(App& app, const std::string& data_dir,
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  webkit_web_context_set_web_extensions_directory(context, web_process_folder().c_str());
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   const std::string scheme(LOCAL_SCHEME);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_local, &app, nullptr);

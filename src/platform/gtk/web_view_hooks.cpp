@@ -2,11 +2,13 @@
 // window's handlers.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/open_place_script.h"
+#include "platform/gtk/web_process/frame_reports.h"
 
 namespace pellora::platform::gtk {
 namespace {
@@ -22,12 +24,68 @@ std::optional<url::Url> parse(const char* text) {
   return std::move(*parsed);
 }
 
+// How long a trusted input counts as the reason for what follows it.
+constexpr std::int64_t GESTURE_LIFETIME_US = 5 * G_USEC_PER_SEC;
+
+opener::LaunchCircumstances launch_context_of(const Window& window, bool user_gesture) {
+  opener::LaunchCircumstances context;
+  context.user_gesture = user_gesture;
+  context.gesture_in_subframe =
+      window.last_input_in_main_frame && !*window.last_input_in_main_frame;
+  context.frames_known = window.frames_reported;
+  context.document_has_subframes = window.document_has_subframes;
+  return context;
+}
+
+// Sets the launch context for as long as a window's handler decides.
+class DecidingFor {
+ public:
+  DecidingFor(App& app, opener::LaunchCircumstances context) : app_(app) {
+    app_.launch_context = context;
+  }
+  ~DecidingFor() { app_.launch_context.reset(); }
+  DecidingFor(const DecidingFor&) = delete;
+  DecidingFor& operator=(const DecidingFor&) = delete;
+
+ private:
+  App& app_;
+};
+
+// A response the engine would save rather than show.
+bool becomes_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (!disposition) return false;
+  while (g_ascii_isspace(*disposition)) ++disposition;
+  return g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
+// A frame inside the page may save a file only right after the user's own input in a frame:
+// otherwise any embedded document could write files into the user's folders unasked.
+bool refuse_silent_subframe_download(Window& window, WebKitResponsePolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  if (!becomes_download(decision)) return false;
+  const bool recent_input_in_a_frame =
+      window.last_input_in_main_frame && !*window.last_input_in_main_frame &&
+      g_get_monotonic_time() - window.last_input_time < GESTURE_LIFETIME_US;
+  return !recent_input_in_a_frame;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* window = static_cast<Window*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    if (!refuse_silent_subframe_download(*window, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      return FALSE;  // the engine's handling
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    // New-window actions go on to the "create" signal, where the new-window hook decides;
-    // responses keep the engine's handling.
+    // New-window actions go on to the "create" signal, where the new-window hook decides.
     return FALSE;
   }
   if (!window->on_navigation) return FALSE;
@@ -37,11 +95,41 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::optional<url::Url> target = parse(webkit_uri_request_get_uri(request));
   // An address the parser rejects cannot be judged, so it is not loaded.
-  if (target && window->on_navigation(*target)) {
+  bool allowed = false;
+  if (target) {
+    DecidingFor deciding(
+        app_of(*window),
+        launch_context_of(*window, webkit_navigation_action_is_user_gesture(action)));
+    allowed = window->on_navigation(*target);
+  }
+  if (allowed) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
+  return TRUE;
+}
+
+void on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  namespace reports = web_process;
+  auto* window = static_cast<Window*>(data);
+  const char* name = webkit_user_message_get_name(message);
+  if (!name) return;
+  window->frames_reported = true;
+  if (g_str_equal(name, reports::SUBFRAME_MESSAGE)) {
+    window->document_has_subframes = true;
+  } else if (g_str_equal(name, reports::INPUT_MESSAGE)) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+    gboolean main_frame = FALSE;
+    g_variant_get(parameters, "(b)", &main_frame);
+    window->last_input_in_main_frame = main_frame != FALSE;
+    window->last_input_time = g_get_monotonic_time();
+  }
+}
+
+gboolean on_user_message_received(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  on_user_message(view, message, data);
   return TRUE;
 }
 
@@ -78,7 +166,12 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   features.opener = std::shared_ptr<void>(g_object_ref(view), [](void* p) { g_object_unref(p); });
   // The handler may close this window while it answers; keep what we need by value.
   NewWindowHandler handler = window->on_new_window;
-  NewWindowAnswer answer = handler(*requested, features);
+  NewWindowAnswer answer;
+  {
+    DecidingFor deciding(
+        app, launch_context_of(*window, webkit_navigation_action_is_user_gesture(action)));
+    answer = handler(*requested, features);
+  }
   if (!answer.created_label) return nullptr;
   Window* created = find_window(app, *answer.created_label);
   if (!created) return nullptr;
@@ -141,8 +234,11 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* window = static_cast<Window*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<Window*>(data)->committed_uri = uri ? uri : "";
+  window->committed_uri = uri ? uri : "";
+  // The frames the extension reports from now on are the new document's.
+  window->document_has_subframes = false;
 }
 
 // A document may change its own address without a load (history.pushState, a fragment); it stays
@@ -196,6 +292,8 @@ void connect_hooks(App&, Window& window) {
   g_signal_connect(window.view, "close", G_CALLBACK(on_close), &window);
   g_signal_connect(window.view, "permission-request", G_CALLBACK(on_permission), &window);
   g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+  g_signal_connect(window.view, "user-message-received", G_CALLBACK(on_user_message_received),
+                   &window);
   g_signal_connect(window.view, "notify::uri", G_CALLBACK(on_uri_changed), &window);
 }
 

@@ -1,0 +1,19 @@
+#include "platform/opener/launch_gate.h"
+
+namespace pellora::platform::opener {
+
+LaunchVerdict judge_launch(const LaunchCircumstances& circumstances, std::int64_t now_us,
+                           std::int64_t last_unprompted_us) {
+  if (circumstances.user_gesture) {
+    return circumstances.gesture_in_subframe ? LaunchVerdict::Refuse : LaunchVerdict::Allow;
+  }
+  if (!circumstances.frames_known || circumstances.document_has_subframes) {
+    return LaunchVerdict::Refuse;
+  }
+  if (last_unprompted_us != 0 && now_us - last_unprompted_us < UNPROMPTED_LAUNCH_INTERVAL_US) {
+    return LaunchVerdict::Refuse;
+  }
+  return LaunchVerdict::AllowUnprompted;
+}
+
+}  // namespace pellora::platform::opener

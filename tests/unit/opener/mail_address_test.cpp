@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "platform/opener/mail_address.h"
+
+using pellora::platform::opener::without_file_fields;
+
+TEST(MailAddress, FileNamingFieldsAreDroppedAndTheRestKeptByteForByte) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mailto:a@example.org", "mailto:a@example.org"},
+      {"mailto:a@example.org?subject=Hi%20there&body=x",
+       "mailto:a@example.org?subject=Hi%20there&body=x"},
+      {"mailto:a@example.org?attach=/etc/passwd", "mailto:a@example.org"},
+      {"mailto:a@example.org?subject=Hi&attach=/etc/passwd&body=b",
+       "mailto:a@example.org?subject=Hi&body=b"},
+      {"mailto:a@example.org?ATTACHMENT=%2Fetc%2Fshadow&cc=b@example.org",
+       "mailto:a@example.org?cc=b@example.org"},
+      {"mailto:a@example.org?%61ttach=/x&subject=s", "mailto:a@example.org?subject=s"},
+      {"MAILTO:a@example.org?Attach=/x", "MAILTO:a@example.org"},
+      {"mailto:a@example.org?attached=1&attach_me=2",
+       "mailto:a@example.org?attached=1&attach_me=2"},
+      {"mailto:a@example.org?attach=/x#frag", "mailto:a@example.org#frag"},
+      {"mailto:?to=a@example.org&&attach=/x&", "mailto:?to=a@example.org"},
+      {"https://example.org/?attach=/x", "https://example.org/?attach=/x"},
+  };
+  for (const auto& [given, expected] : cases) {
+    EXPECT_EQ(without_file_fields(given), expected) << given;
+  }
+}
