@@ -83,7 +83,7 @@ set(CPACK_PACKAGE_NAME pellora)
 set(CPACK_PACKAGE_VENDOR Pellora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Pellora <desktop@pellora.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Pellora CRM desktop program")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop program for the Pellora CRM")
 set(CPACK_PACKAGE_DIRECTORY ${PELLORA_PACKAGING_OUT}/dist)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -91,12 +91,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pellora.com/)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pellora CRM desktop program
- Pellora keeps the Pellora CRM web application in a window of its own, with a
- native menu, sign-in windows that close themselves and a window that opens
- where it was left. Links to other sites open in the default browser.
- .
- A copy installed from this package is updated through the package manager.")
+# CPack writes the summary as the synopsis and indents these lines under it; an empty line
+# becomes the paragraph separator " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pellora keeps the Pellora CRM web application in a window of its own, with a
+native menu, sign-in windows that close themselves and a window that opens
+where it was left. Links to other sites open in the default browser.
+
+A copy installed from this package is updated through the package manager.")
 # Dependencies come from the libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

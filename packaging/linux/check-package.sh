@@ -9,7 +9,7 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
 echo "== lintian"
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "== appstreamcli validate --no-net"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/com.pellora.desktop.metainfo.xml
 echo "== desktop-file-validate"
