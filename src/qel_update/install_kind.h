@@ -15,9 +15,9 @@ enum class UpdateRoute {
 
 // What the decision reads about the running program.
 struct ExecutableFacts {
-  std::string path;   // the executable's resolved absolute path; empty when unknown
-  unsigned owner = 0; // the file's owner
-  unsigned user = 0;  // the effective user running it
+  std::string path;    // the executable's resolved absolute path; empty when unknown
+  unsigned owner = 0;  // the file's owner
+  unsigned user = 0;   // the effective user running it
 };
 
 // Pure decision: a program under /usr (where packages put it) or owned by someone other than
