@@ -86,7 +86,7 @@ chmod 755 "$new" || die "cannot set the permissions of $new"
 running() {
   for exe in /proc/[0-9]*/exe; do
     path=$(readlink "$exe" 2>/dev/null) || continue
-    case $path in "$opt"/.pellora-*/pellora | "$opt"/.pellora-*/pellora' (deleted)') return 0 ;; esac
+    case ${path%' (deleted)'} in "$opt"/.pellora-*/pellora | "$target"/pellora) return 0 ;; esac
   done
   return 1
 }
