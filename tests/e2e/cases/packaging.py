@@ -17,7 +17,7 @@ import re
 import shutil
 import subprocess
 
-from harness import FEED_HOST, HERE, MAIN_TITLE, check, wait_until
+from harness import FEED_HOST, HERE, MAIN_TITLE, check
 
 SOURCE_TREE = os.path.realpath(os.path.join(HERE, "..", ".."))
 MAKE_FEED = os.path.join(SOURCE_TREE, "tools", "make-feed")
@@ -217,8 +217,7 @@ def failed_installs_leave_the_old_program(w):
         check(result.returncode != 0, "%s: the installer exited with 0" % what)
         check(re.search(message, err), "%s: the installer said %r" % (what, err))
         check(installed_folder(w) == old_folder, "%s: the install link moved" % what)
-        check(os.listdir(opt) == ["pellora"] or sorted(os.listdir(opt)) ==
-              sorted(["pellora", os.path.basename(old_folder)]),
+        check(sorted(os.listdir(opt)) == sorted(["pellora", os.path.basename(old_folder)]),
               "%s: left in %s: %s" % (what, opt, os.listdir(opt)))
 
     # The same full disk when the program itself starts the installer on quit.
