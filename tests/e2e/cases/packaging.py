@@ -68,17 +68,29 @@ def reported_version(w, since):
     return json.loads(r.body.decode()).get("version")
 
 
-def serve_feed(w, feed_path, version, release, signing_key=UPDATE_KEY):
-    """tools/make-feed signs `release` and writes the feed announcing it at `feed_path`."""
+def make_feed(*args):
+    subprocess.run([MAKE_FEED, "--secret-key", UPDATE_KEY] + list(args), check=True,
+                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+
+
+def serve_feed(w, feed_path, version, release):
+    """tools/make-feed signs `release` and writes the feed announcing it at `feed_path`. As in a
+    release, the feed also holds the Windows installer's entry (written first, the Linux one
+    merged in), so the program must pick its own platform key."""
     folder = os.path.join(w.run, "release")
     os.makedirs(folder, exist_ok=True)
     installer_path = "/channel/pellora-%s-linux-x86_64.run" % version
     feed_file = os.path.join(folder, "feed-%s.json" % version)
-    subprocess.run([MAKE_FEED, "--installer", release, "--version", version,
-                    "--url", "https://%s%s" % (FEED_HOST, installer_path),
-                    "--secret-key", signing_key, "--notes", "packaging test",
-                    "--platform", PLATFORM_KEY, "--output", feed_file],
-                   check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+    windows = os.path.join(folder, "pellora-%s-setup.exe" % version)
+    with open(windows, "wb") as f:
+        f.write(b"MZ not for this platform")
+    make_feed("--installer", windows, "--version", version,
+              "--url", "https://%s/channel/pellora-%s-setup.exe" % (FEED_HOST, version),
+              "--notes", "packaging test", "--platform", "windows-x86_64-nsis",
+              "--output", feed_file)
+    make_feed("--installer", release, "--version", version,
+              "--url", "https://%s%s" % (FEED_HOST, installer_path),
+              "--platform", PLATFORM_KEY, "--merge", feed_file, "--output", feed_file)
     with open(feed_file, "rb") as f:
         feed = f.read()
     with open(release, "rb") as f:
