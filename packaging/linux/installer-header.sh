@@ -103,7 +103,20 @@ done
 # the swap is harmless, and a failure here still leaves the old program in place.
 mkdir -p "$data/applications" || die "cannot create $data/applications"
 entry="$data/applications/$APP_ID.desktop"
-sed "s|@EXEC@|$target/pellora|" "$new/share/applications/$APP_ID.desktop.in" > "$entry.new" &&
+# A path with blanks or other reserved characters is quoted as desktop entries require: inside
+# the quotes " ` $ and \ take a backslash, and every backslash is doubled once more for the
+# file's own string escaping.
+exec_line="$target/pellora"
+case $exec_line in
+  *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`=]*)
+    exec_line=\"$(printf '%s' "$exec_line" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g')\" ;;
+esac
+while IFS= read -r line; do
+  case $line in
+    Exec=*) printf 'Exec=%s\n' "$exec_line" ;;
+    *) printf '%s\n' "$line" ;;
+  esac
+done < "$new/share/applications/$APP_ID.desktop.in" > "$entry.new" &&
   mv -f "$entry.new" "$entry" || { rm -f "$entry.new"; die "cannot write $entry"; }
 for icon in "$new"/share/icons/hicolor/*/apps/"$APP_ID.png"; do
   size=$(basename "$(dirname "$(dirname "$icon")")")

@@ -6,6 +6,7 @@ stand-in programs (coreutils' sleep and true), so a run takes well under a secon
     python3 tests/packaging/test_user_installer.py BUILD_DIR
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -109,6 +110,27 @@ class UserInstaller(unittest.TestCase):
             self.assertIn("Exec=%s/pellora/pellora\n" % os.path.realpath(self.opt), f.read())
         self.assertTrue(os.path.isfile(os.path.join(
             data, "icons", "hicolor", "256x256", "apps", "com.pellora.desktop.png")))
+
+    def test_desktop_entry_quotes_a_path_with_blanks(self):
+        # A home such as "/home/Ada Lovelace" (here also with a dollar sign and a backslash).
+        self.home = os.path.join(self.home, "Ada Lovelace $HOME \\x")
+        os.makedirs(self.home)
+        self.env["HOME"] = self.home
+        self.assertEqual(self.run_installer([self.sleeper, "--silent"]).returncode, 0)
+        entry = os.path.join(self.home, ".local", "share", "applications",
+                             "com.pellora.desktop.desktop")
+        check = subprocess.run(["desktop-file-validate", entry], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        with open(entry) as f:
+            exec_value = next(l[5:].rstrip("\n") for l in f if l.startswith("Exec="))
+        # Undo the file's string escaping, then the quoting of the Exec line.
+        unescaped = re.sub(r"\\(.)", r"\1", exec_value)
+        self.assertTrue(unescaped.startswith('"') and unescaped.endswith('"'), exec_value)
+        program = re.sub(r"\\(.)", r"\1", unescaped[1:-1])
+        self.assertEqual(program, os.path.join(os.path.realpath(self.home), ".local", "opt",
+                                               "pellora", "pellora"))
+        self.assertTrue(os.access(program, os.X_OK))
 
 
 if __name__ == "__main__":
