@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "qel_update/feed_override.h"
+#include "qel_update/install_kind.h"
 #include "qel_update/ready.h"
 
 namespace pellora::qel_update {
@@ -59,6 +60,9 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
     std::lock_guard lock(ready->mutex);
     if (ready->pending && ready->pending->update.version == version) return ok();
   }
+
+  // A copy from the package manager cannot replace itself: it says so once and fetches nothing.
+  if (update_is_left_to_package_manager(version, seams.write_line)) return ok();
 
   // 6. Download and verify, without the lock.
   auto bytes = updater::download(update);
