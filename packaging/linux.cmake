@@ -55,10 +55,12 @@ function(pellora_user_installer target program version output)
   add_custom_command(
     OUTPUT ${output}
     COMMAND Python3::Interpreter ${PELLORA_PACKAGING_DIR}/make-user-installer.py
-            --program $<TARGET_FILE:${program}> --version ${version} --icons ${PELLORA_HICOLOR}
+            --program $<TARGET_FILE:${program}> --web-process $<TARGET_FILE:pellora_web_process>
+            --version ${version} --icons ${PELLORA_HICOLOR}
             --desktop-entry ${PELLORA_PACKAGING_DIR}/${PELLORA_APP_ID}.desktop.in
             --objcopy ${CMAKE_OBJCOPY} --output ${output}
-    DEPENDS ${program} ${PELLORA_ICON_FILES} ${PELLORA_PACKAGING_DIR}/make-user-installer.py
+    DEPENDS ${program} pellora_web_process ${PELLORA_ICON_FILES}
+            ${PELLORA_PACKAGING_DIR}/make-user-installer.py
             ${PELLORA_PACKAGING_DIR}/installer-header.sh
             ${PELLORA_PACKAGING_DIR}/${PELLORA_APP_ID}.desktop.in
     COMMENT "Making the per-user installer ${output}"
@@ -72,7 +74,12 @@ pellora_user_installer(pellora-user-installer pellora ${PROJECT_VERSION} ${PELLO
 
 # What the .deb holds. Nothing else of the project has install rules.
 include(GNUInstallDirs)
-install(TARGETS pellora RUNTIME DESTINATION bin)
+# The program lives in its own folder with the web-process extension beside it (where it looks for
+# it); /usr/bin holds a link to it.
+install(TARGETS pellora RUNTIME DESTINATION lib/pellora)
+install(TARGETS pellora_web_process LIBRARY DESTINATION lib/pellora/web-process)
+file(CREATE_LINK ../lib/pellora/pellora ${PELLORA_PACKAGING_OUT}/deb/pellora SYMBOLIC)
+install(FILES ${PELLORA_PACKAGING_OUT}/deb/pellora DESTINATION bin)
 install(FILES ${PELLORA_DEB_ENTRY} DESTINATION share/applications)
 install(FILES ${PELLORA_PACKAGING_DIR}/${PELLORA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${PELLORA_HICOLOR}/ DESTINATION share/icons/hicolor)

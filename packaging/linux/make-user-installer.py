@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the per-user Linux installer: installer-header.sh followed by a gzip-compressed tar of
-the program, its desktop entry template and its hicolor icons.
+the program, its web-process extension, its desktop entry template and its hicolor icons.
 
-    make-user-installer.py --program PATH --version X.Y.Z --icons HICOLOR_DIR
+    make-user-installer.py --program PATH --web-process MODULE --version X.Y.Z --icons HICOLOR_DIR
                            --desktop-entry TEMPLATE --output FILE
 
 The program is stripped of debug information on the way (with objcopy), so the installer the
@@ -34,12 +34,14 @@ def add(tar, path, name, mode):
         tar.addfile(info, f)
 
 
-def payload(program, icons, entry):
+def payload(program, web_process, icons, entry):
     data = io.BytesIO()
     # mtime 0 and fixed owners: the same inputs give the same installer.
     with gzip.GzipFile(fileobj=data, mode="wb", compresslevel=6, mtime=0) as gz:
         with tarfile.open(fileobj=gz, mode="w", format=tarfile.USTAR_FORMAT) as tar:
             add(tar, program, "pellora", 0o755)
+            # The program loads its web-process extension from beside itself.
+            add(tar, web_process, "web-process/" + os.path.basename(web_process), 0o644)
             add(tar, entry, "share/applications/%s.desktop.in" % APP_ID, 0o644)
             for size in sorted(os.listdir(icons), key=lambda s: int(s.split("x")[0])):
                 icon = os.path.join(icons, size, "apps", APP_ID + ".png")
@@ -59,6 +61,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--program", required=True)
+    p.add_argument("--web-process", required=True, help="the web-process extension module")
     p.add_argument("--version", required=True)
     p.add_argument("--icons", required=True, help="folder holding <N>x<N>/apps/%s.png" % APP_ID)
     p.add_argument("--desktop-entry", required=True, help="entry with @EXEC@ for the program")
@@ -72,7 +75,10 @@ def main():
         stripped = os.path.join(tmp, "pellora")
         subprocess.run([a.objcopy, "--strip-debug", "--strip-unneeded", a.program, stripped],
                        check=True)
-        body = payload(stripped, a.icons, a.desktop_entry)
+        module = os.path.join(tmp, os.path.basename(a.web_process))
+        subprocess.run([a.objcopy, "--strip-debug", "--strip-unneeded", a.web_process, module],
+                       check=True)
+        body = payload(stripped, module, a.icons, a.desktop_entry)
     digest = hashlib.sha256(body).hexdigest()
     # The offset is the header's own length, which depends on how many digits the offset has.
     offset = 0

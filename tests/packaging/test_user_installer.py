@@ -22,6 +22,7 @@ BUILD = None
 def make_installer(folder, program, version):
     out = os.path.join(folder, "pellora-%s.run" % version)
     subprocess.run([sys.executable, MAKE, "--program", program, "--version", version,
+                    "--web-process", os.path.join(BUILD, "web-process", "libpellora_web_process.so"),
                     "--icons", os.path.join(BUILD, "packaging", "hicolor"),
                     "--desktop-entry", ENTRY, "--output", out], check=True)
     return out
@@ -110,6 +111,9 @@ class UserInstaller(unittest.TestCase):
             self.assertIn("Exec=%s/pellora/pellora\n" % os.path.realpath(self.opt), f.read())
         self.assertTrue(os.path.isfile(os.path.join(
             data, "icons", "hicolor", "256x256", "apps", "com.pellora.desktop.png")))
+        # The program finds its web-process extension beside itself.
+        self.assertTrue(os.path.isfile(os.path.join(
+            self.opt, "pellora", "web-process", "libpellora_web_process.so")))
 
     def test_desktop_entry_quotes_a_path_with_blanks(self):
         # A home such as "/home/Ada Lovelace" (here also with a dollar sign and a backslash).

@@ -277,6 +277,8 @@ def deb_installs_and_starts_from_its_desktop_entry(w):
     p = w.start(entry_program(w, entry, "deb"))
     main = p.wait_window(MAIN_TITLE, timeout=30)
     check(w.programs["deb"] == "/usr/bin/pellora", "the entry started %s" % w.programs["deb"])
+    check(os.path.isfile("/usr/lib/pellora/web-process/libpellora_web_process.so"),
+          "the web-process extension is not installed beside the program")
     w.wait_loaded(since=mark, href="https://app.pellora.com/", timeout=30)
     wm_class = main.prop("WM_CLASS")
     check(wm_class.endswith('"%s"' % entry["StartupWMClass"]),
