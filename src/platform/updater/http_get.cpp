@@ -44,8 +44,9 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Digits only; a number too large for 64 bits reads as the largest value, which no limit admits.
-std::optional<std::uint64_t> content_length(std::string_view value) {
+// Decimal digits with blanks around them (a Content-Length value, a status code); a number too
+// large for 64 bits reads as the largest value, which no limit admits.
+std::optional<std::uint64_t> parse_decimal(std::string_view value) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
                             value.back() == '\n'))
@@ -76,7 +77,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     auto sp2 = sp1 == line.npos ? line.npos : line.find(' ', sp1 + 1);
     if (sp1 != line.npos) {
       auto code = line.substr(sp1 + 1, sp2 == line.npos ? line.npos : sp2 - sp1 - 1);
-      if (auto n = content_length(code)) t->header_status = static_cast<long>(*n % 1000);
+      if (auto n = parse_decimal(code)) t->header_status = static_cast<long>(*n % 1000);
     }
     if (sp2 != line.npos) {
       auto reason = line.substr(sp2 + 1);
@@ -85,7 +86,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       t->status_line_reason = printable(reason, 200);
     }
   } else if (starts_with_ignoring_case(line, "content-length:")) {
-    t->announced_length = content_length(line.substr(15));
+    t->announced_length = parse_decimal(line.substr(15));
   } else if (line == "\r\n" || line == "\n") {
     if (success(t->header_status) && t->announced_length && *t->announced_length > t->limit) {
       t->refusal = "the answer announces " + std::to_string(*t->announced_length) +
