@@ -1,5 +1,6 @@
 #include "qel_update/install_on_exit.h"
 
+#include "platform/updater/printable.h"
 #include "qel_update/ready.h"
 #include "qel_update/update_task.h"
 
@@ -21,7 +22,7 @@ void install_on_exit(platform::App& app, const InstallFunction& install,
   if (installed)
     write_line("qel-update: " + pending->update.version + " installed");
   else
-    write_line("qel-update: install failed: " + installed.error());
+    write_line("qel-update: install failed: " + platform::updater::printable(installed.error()));
   // The bytes and the descriptor go with `pending`, before the lock is released.
   pending.reset();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/updater/printable.h"
 #include "qel_update/feed_override.h"
 #include "qel_update/install_kind.h"
 #include "qel_update/ready.h"
@@ -93,7 +94,9 @@ LoopSeams default_loop_seams() {
 void run_update_loop(platform::App& app, const LoopSeams& seams) {
   for (;;) {
     Status pass = seams.pass(app);
-    if (!pass && seams.write_line) seams.write_line("qel-update: check failed: " + pass.error());
+    // The text may quote what a server sent; the line carries no raw byte of it.
+    if (!pass && seams.write_line)
+      seams.write_line("qel-update: check failed: " + updater::printable(pass.error()));
     // The interval counts from the end of the pass, however long the pass took.
     if (!seams.sleep(CHECK_INTERVAL)) return;
   }

@@ -15,6 +15,7 @@ struct Exchange {
   std::string status_line;
   std::string body;
   const std::atomic<bool>* cancelled = nullptr;
+  bool too_large = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -35,9 +36,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// Counts decoded bytes: libcurl hands over the body after undoing gzip, deflate or brotli, so a
+// Content-Length (of the coded body) says nothing here and nothing is reserved from it.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Exchange*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* ex = static_cast<Exchange*>(user);
+  std::size_t n = size * count;
+  if (n > MAX_RESPONSE_BYTES - ex->body.size()) {
+    ex->too_large = true;
+    return 0;  // makes curl end the transfer with a write error
+  }
+  ex->body.append(data, n);
+  return n;
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -113,6 +122,7 @@ Result<Response> one_hop(const Request& request, const std::atomic<bool>& cancel
 
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_ABORTED_BY_CALLBACK || cancelled.load()) return fail("Request cancelled");
+  if (ex.too_large) return fail(RESPONSE_TOO_LARGE);
   if (rc != CURLE_OK) return fail(std::string("error sending request: ") + curl_easy_strerror(rc));
 
   Response response;

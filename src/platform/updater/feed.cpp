@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/os_word.h"
+#include "platform/updater/printable.h"
 #include "platform/updater/rfc3339.h"
 
 namespace pellora::platform::updater {
@@ -57,7 +58,8 @@ Result<Release> parse_feed(std::string_view document, std::span<const std::strin
   try {
     doc = json::parse(document);
   } catch (const json::exception& e) {
-    return fail(std::string("the updater response is not valid JSON: ") + e.what());
+    // The parser's text quotes what it last read, which is the server's bytes.
+    return fail("the updater response is not valid JSON: " + printable(e.what(), 300));
   }
   if (!doc.is_object()) return fail("the updater response is not a JSON object");
 

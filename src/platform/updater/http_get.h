@@ -1,6 +1,8 @@
 #pragma once
-// One HTTPS GET into one in-memory buffer, on libcurl.
+// One HTTPS GET into one in-memory buffer, on libcurl. Everything about the answer is bounded: its
+// size, the time it may take and the rate below which it counts as stalled.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,13 @@ struct HttpOptions {
   // A transfer that moves less than one byte per second for this long is abandoned, so a stalled
   // server cannot hold an update pass for ever.
   std::chrono::seconds stall_timeout{60};
+  // The most body bytes a success answer may have. A larger announced Content-Length is refused
+  // before any body byte is read, and a body that grows past it is cut off: the buffer is never
+  // larger than this, whatever the server claims or sends.
+  std::size_t max_body_bytes = 1 << 20;
+  // The whole exchange, redirects included, ends within this time, so a server that drips a few
+  // bytes a second cannot keep a pass (and every later one) waiting.
+  std::chrono::milliseconds deadline{std::chrono::seconds(60)};
 };
 
 struct HttpResponse {
@@ -27,10 +36,14 @@ struct HttpResponse {
 };
 
 // Follows redirects (on https only, unless insecure transport is allowed). Fails with a message on
-// transport errors; any HTTP status is a successful result.
+// transport errors, an answer over the size limit and a missed deadline, each as
+// "the request to <address> failed: <what>"; any HTTP status is a successful result.
 Result<HttpResponse> http_get(const std::string& address, const HttpOptions& options);
 
 // The standard reason phrase of a status code, "" when the code has none.
 std::string_view reason_phrase(long status);
+
+// "1 MiB" for whole mebibytes, else "<n> bytes".
+std::string size_text(std::uint64_t bytes);
 
 }  // namespace pellora::platform::updater

@@ -2,18 +2,31 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace pellora::platform::updater {
 namespace {
 
+// Newer kernels want memfd_create to say whether the file may be executed (and log a warning
+// otherwise); older ones refuse the flag they do not know, so it is asked for only where known.
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
+
 std::string errno_text(int e) { return std::strerror(e); }
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
@@ -28,35 +41,48 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   return ok();
 }
 
+bool is_script(std::span<const std::uint8_t> program) {
+  return program.size() >= 2 && program[0] == '#' && program[1] == '!';
+}
+
+// Close-on-exec here, so no process the shell starts meanwhile inherits it; the installer's side
+// clears the flag for a script, whose interpreter needs the descriptor.
+int create_memory_file() {
+  unsigned flags = MFD_ALLOW_SEALING | MFD_CLOEXEC;
+  int fd = ::memfd_create("pellora-installer", flags | MFD_EXEC);
+  if (fd < 0 && errno == EINVAL) fd = ::memfd_create("pellora-installer", flags);
+  return fd;
+}
+
 }  // namespace
 
 Status launch_detached(std::span<const std::uint8_t> program,
                        const std::vector<std::string>& args) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellora-installer-XXXXXX";
-  // Close-on-exec, so no process started meanwhile keeps the file open for writing (which would
-  // make starting it fail with "text file busy").
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return fail("could not create the installer file: " + errno_text(errno));
-  Status written = ::fchmod(fd, 0700) == 0 ? write_all(fd, program) : fail(errno_text(errno));
-  if (::close(fd) != 0 && written) written = fail(errno_text(errno));
-  if (!written) {
-    ::unlink(path.c_str());
-    return fail("could not write the installer file " + path + ": " + written.error());
-  }
+  const bool script = is_script(program);
+  Descriptor file{create_memory_file()};
+  if (file.fd < 0) return fail("could not create the installer in memory: " + errno_text(errno));
+  Status written =
+      ::fchmod(file.fd, 0700) == 0 ? write_all(file.fd, program) : fail(errno_text(errno));
+  // Sealed: no one holding the descriptor (the installer, anything it starts, a process reading
+  // /proc) can change what was verified.
+  if (written &&
+      ::fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    written = fail(errno_text(errno));
+  if (!written) return fail("could not write the installer in memory: " + written.error());
 
   // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
-  std::vector<char*> argv;
-  argv.push_back(path.data());
+  // A script's argv[0] is replaced by the kernel with its interpreter and "/dev/fd/N".
   std::vector<std::string> owned(args);
+  std::string name = "pellora-installer";
+  std::vector<char*> argv;
+  argv.push_back(name.data());
   for (auto& a : owned) argv.push_back(a.data());
   argv.push_back(nullptr);
+  char** envp = ::environ;
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    ::unlink(path.c_str());
+  if (::pipe2(report, O_CLOEXEC) != 0)
     return fail("could not start the installer: " + errno_text(errno));
-  }
   sigset_t empty;
   sigemptyset(&empty);
 
@@ -75,9 +101,11 @@ Status launch_detached(std::span<const std::uint8_t> program,
       ::_exit(0);
     }
     ::sigprocmask(SIG_SETMASK, &empty, nullptr);
-    // The installer gets the standard streams only, not the shell's windows, sockets or files.
+    // The installer gets the standard streams only, not the shell's windows, sockets or files;
+    // a script also keeps the memory file its interpreter reads it from.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execv(argv[0], argv.data());
+    if (script) ::fcntl(file.fd, F_SETFD, 0);
+    ::fexecve(file.fd, argv.data(), envp);
     int e = errno;
     (void)!::write(report[1], &e, sizeof e);
     ::_exit(127);
@@ -86,7 +114,6 @@ Status launch_detached(std::span<const std::uint8_t> program,
   if (child < 0) {
     int e = errno;
     ::close(report[0]);
-    ::unlink(path.c_str());
     return fail("could not start the installer: " + errno_text(e));
   }
   int status = 0;
@@ -97,10 +124,8 @@ Status launch_detached(std::span<const std::uint8_t> program,
   while ((n = ::read(report[0], &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
   }
   ::close(report[0]);
-  if (n > 0) {
-    ::unlink(path.c_str());
-    return fail("could not start the installer " + path + ": " + errno_text(child_errno));
-  }
+  if (n > 0) return fail("could not start the installer: " + errno_text(child_errno));
+  // Our descriptor closes here; the memory file lives on only while the installer holds it.
   return ok();
 }
 

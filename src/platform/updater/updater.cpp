@@ -1,5 +1,8 @@
 #include "platform/updater/updater.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/updater/feed.h"
 #include "platform/updater/http_get.h"
 #include "platform/updater/launch.h"
@@ -11,9 +14,13 @@ bool secure(const url::Url& u, bool allow_insecure) {
   return u.scheme() == "https" || (allow_insecure && u.scheme() == "http");
 }
 
-HttpOptions http_options(const UpdaterSettings& s, std::string accept) {
+HttpOptions http_options(const UpdaterSettings& s, std::string accept, std::uint64_t max_bytes,
+                         std::chrono::milliseconds deadline) {
   HttpOptions o;
   o.accept = std::move(accept);
+  o.max_body_bytes = static_cast<std::size_t>(
+      std::min<std::uint64_t>(max_bytes, std::numeric_limits<std::size_t>::max()));
+  o.deadline = deadline;
   o.allow_insecure_transport = s.allow_insecure_transport;
   o.ca_file = s.ca_file;
   o.connect_timeout = s.connect_timeout;
@@ -47,6 +54,15 @@ Result<UpdaterSettings> settings_from_config(const nlohmann::ordered_json& secti
             "\"quiet\"");
       s.install_mode = mode->get<std::string>();
     }
+  }
+  if (auto it = section.find("maxInstallerBytes"); it != section.end()) {
+    // A literal written in code is a signed number, one read from text an unsigned one.
+    bool positive = it->is_number_unsigned()  ? it->get<std::uint64_t>() > 0
+                    : it->is_number_integer() ? it->get<std::int64_t>() > 0
+                                              : false;
+    if (!positive)
+      return fail("the updater setting `maxInstallerBytes` must be a positive whole number");
+    s.max_installer_bytes = it->get<std::uint64_t>();
   }
   std::vector<url::Url> endpoints;
   if (auto it = section.find("endpoints"); it != section.end()) {
@@ -87,7 +103,8 @@ Result<std::optional<Update>> check(const Updater& updater) {
   std::optional<std::string> last_failure;
   for (const auto& endpoint : s.endpoints) {
     std::string address = fill_placeholders(endpoint.href(), values);
-    auto response = http_get(address, http_options(s, "application/json"));
+    auto response =
+        http_get(address, http_options(s, "application/json", MAX_FEED_BYTES, s.feed_deadline));
     if (!response) {
       // A transport failure passes to the next address like a bad status; it is reported only
       // when no address gives a document.
@@ -123,8 +140,10 @@ Result<std::vector<std::uint8_t>> download(const Update& update) {
   if (!address) return fail("invalid value for `url`: " + address.error());
   if (!secure(*address, update.settings.allow_insecure_transport))
     return fail("the installer address must use a secure protocol like `https`");
-  auto response =
-      http_get(address->href(), http_options(update.settings, "application/octet-stream"));
+  const auto& s = update.settings;
+  auto response = http_get(
+      address->href(),
+      http_options(s, "application/octet-stream", s.max_installer_bytes, s.installer_deadline));
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299)
     return fail("Download request failed with status: " + std::to_string(response->status) + " " +

@@ -4,6 +4,7 @@
 //
 // Use: settings_from_config -> (replace_endpoints) -> finish -> check -> download -> install.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +25,15 @@ inline constexpr const char* INSECURE_ENDPOINT_MESSAGE =
 inline constexpr const char* NO_VALID_RELEASE_MESSAGE =
     "Could not fetch a valid release JSON from the remote";
 
+// Bounds on what the feed server hands us. A feed document is a few hundred bytes; an installer of
+// this program is tens of megabytes, so the default leaves room for growth but not for a server
+// that sends for ever.
+inline constexpr std::size_t MAX_FEED_BYTES = 1 << 20;
+inline constexpr std::uint64_t DEFAULT_MAX_INSTALLER_BYTES = 512ULL << 20;
+inline constexpr std::chrono::seconds FEED_DEADLINE{60};
+// Long enough for the largest admitted installer at about 150 kB/s.
+inline constexpr std::chrono::seconds INSTALLER_DEADLINE{60 * 60};
+
 struct UpdaterSettings {
   std::vector<url::Url> endpoints;        // tried in order
   std::string pubkey;                     // base64 of a minisign public-key file
@@ -35,11 +45,15 @@ struct UpdaterSettings {
   std::string ca_file;
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds stall_timeout{60};
+  std::uint64_t max_installer_bytes = DEFAULT_MAX_INSTALLER_BYTES;  // "maxInstallerBytes"
+  // Whole-exchange deadlines; the program keeps the defaults, tests shorten them.
+  std::chrono::milliseconds feed_deadline{FEED_DEADLINE};
+  std::chrono::milliseconds installer_deadline{INSTALLER_DEADLINE};
 };
 
 // Reads the "updater" configuration section: "endpoints" (array of URL strings), "pubkey",
-// "windows": {"installMode"} and "allowInsecureTransport". Endpoints that are not https are
-// refused unless insecure transport is allowed.
+// "windows": {"installMode"}, "allowInsecureTransport" and "maxInstallerBytes" (a positive whole
+// number). Endpoints that are not https are refused unless insecure transport is allowed.
 Result<UpdaterSettings> settings_from_config(const nlohmann::ordered_json& section,
                                              std::string current_version);
 
@@ -68,13 +82,15 @@ struct Update {
   UpdaterSettings settings;
 };
 
-// Nothing when no newer release exists.
+// Nothing when no newer release exists. A feed answer over MAX_FEED_BYTES or one that misses the
+// feed deadline is a transport failure of that address.
 Result<std::optional<Update>> check(const Updater& updater);
-// The whole installer in one buffer; its signature is verified before it is returned.
+// The whole installer in one buffer, at most max_installer_bytes, fetched within the installer
+// deadline; its signature is verified before it is returned.
 Result<std::vector<std::uint8_t>> download(const Update& update);
-// Verifies the bytes again, writes them to a new private temporary file and starts it detached.
-// This build's installer is a self-contained executable; install mode "passive" passes
-// "--passive", "quiet" passes "--quiet", "basicUi" passes nothing.
+// Verifies the bytes again and starts them detached from an anonymous memory file (see launch.h):
+// nothing is written to disk. This build's installer is a self-contained executable or a "#!"
+// script; install mode "passive" passes "--passive", "quiet" passes "--quiet", "basicUi" nothing.
 Status install(const Update& update, std::span<const std::uint8_t> bytes);
 
 }  // namespace pellora::platform::updater

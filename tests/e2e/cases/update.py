@@ -4,7 +4,8 @@ user quits, and only then.
 The program is the release program with the test editions' update signing key ("remote-bridge"),
 so the fixture feed can offer a release signed with tests/fixtures/editions/local-bridge-update.key.
 The installer is a small shell script that records how it was started, so the test sees the
-arguments, the file it ran from and that file's mode and owner as they were at that moment.
+arguments, the path it ran from and what that path names: the program starts it from an anonymous
+memory file, which the script's interpreter reads through /dev/fd, so nothing is written to disk.
 """
 
 import base64
@@ -19,7 +20,6 @@ from cases.common import start_app
 
 PROGRAM = "remote-bridge"
 UPDATE_KEY = os.path.join(HERE, "..", "fixtures", "editions", "local-bridge-update.key")
-SOURCE_TREE = os.path.realpath(os.path.join(HERE, "..", ".."))
 FEED_PATH = "/orvane-desktop/latest.json"
 CURRENT_VERSION = "1.0.1"
 NEW_VERSION = "1.2.0"
@@ -51,7 +51,7 @@ def serve_release(w, version, installer):
 
 def recording_installer(w, record):
     """An installer that appends one block per run to `record`: its arguments, the path it was
-    started from, and that file's mode and owner."""
+    started from, what that path links to, and the last line of itself read through that path."""
     folder = os.path.join(w.run, "release")
     os.makedirs(folder, exist_ok=True)
     installer = os.path.join(folder, "installer.sh")
@@ -61,9 +61,12 @@ def recording_installer(w, record):
                 "  printf 'run\\n'\n"
                 "  for a in \"$@\"; do printf 'arg=%%s\\n' \"$a\"; done\n"
                 "  printf 'self=%%s\\n' \"$0\"\n"
-                "  stat --printf 'mode=%%a\\nuid=%%u\\n' \"$0\"\n"
+                "  printf 'link=%%s\\n' \"$(readlink \"$0\")\"\n"
+                "  printf 'last=%%s\\n' \"$(tail -n 1 \"$0\")\"\n"
                 "  printf 'end\\n'\n"
-                "} >> '%s'\n" % record)
+                "} >> '%s'\n"
+                "exit 0\n"
+                "# the installer's last line\n" % record)
     return installer
 
 
@@ -76,7 +79,7 @@ def runs_in(record):
         return []
     runs = []
     for block in re.findall(r"^run\n(.*?)^end\n", text, re.S | re.M):
-        run = {"arg": [], "self": [], "mode": [], "uid": []}
+        run = {"arg": [], "self": [], "link": [], "last": []}
         for line in block.splitlines():
             key, _, value = line.partition("=")
             if key in run:
@@ -122,15 +125,14 @@ def installs_downloaded_update_on_quit(w):
     check(len(runs) == 1, "the installer ran %d times: %s" % (len(runs), runs))
     run = runs[0]
     check(run["arg"] == ["--passive"], "the installer was given %s" % run["arg"])
-    check(len(run["self"]) == 1, "the installer could not tell its own path: %s" % run)
-    self_path = run["self"][0]
-    check(os.path.isabs(self_path), "the installer ran from a relative path %r" % self_path)
-    real = os.path.realpath(self_path)
-    for tree in (SOURCE_TREE, os.path.realpath(os.getcwd()), os.path.realpath(w.run)):
-        check(os.path.commonpath([real, tree]) != tree,
-              "the installer ran from %s, inside %s" % (real, tree))
-    check(run["mode"] == ["700"] and run["uid"] == [str(os.getuid())],
-          "the installer file had mode %s and owner %s while it ran" % (run["mode"], run["uid"]))
+    # It ran from the program's memory file, never from a file on disk, and could read itself
+    # through its descriptor as a self-extracting installer does.
+    check(len(run["self"]) == 1 and re.fullmatch(r"/dev/fd/\d+", run["self"][0]),
+          "the installer ran from %s, not from its descriptor" % run["self"])
+    check(len(run["link"]) == 1 and run["link"][0].startswith("/memfd:pellora-installer"),
+          "the installer's descriptor named %s, not the memory file" % run["link"])
+    check(run["last"] == ["# the installer's last line"],
+          "the installer could not read itself: %s" % run["last"])
     # Exactly the announced installer was fetched, once.
     check(len(w.server.find(host=FEED_HOST, path=path)) == 1,
           "the installer was not downloaded exactly once")

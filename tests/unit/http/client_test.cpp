@@ -140,6 +140,18 @@ TEST_F(Client, TrustsOnlyItsAnchors) {
   EXPECT_NE(r.error().find("error sending request"), std::string::npos) << r.error();
 }
 
+// A compressed answer is inflated up to the limit and no further.
+TEST_F(Client, DecodedBodiesAreBounded) {
+  auto small = send(get("localhost", "/gzip-small"));
+  ASSERT_TRUE(small.ok()) << small.error();
+  EXPECT_EQ(small->body.size(), 1u << 20);
+  EXPECT_EQ(small->body.substr(0, 16), "abcdefghabcdefgh");
+
+  auto bomb = send(get("localhost", "/gzip-bomb"));
+  ASSERT_FALSE(bomb.ok());
+  EXPECT_EQ(bomb.error(), "error sending request: the response body is larger than 64 MiB");
+}
+
 TEST_F(Client, CancelStopsARunningRequest) {
   std::atomic<bool> cancel{false};
   std::thread stopper([&] {

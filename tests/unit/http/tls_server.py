@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A loopback HTTPS server for the HTTP facility's tests, with a certificate authority made for
 this run only. Prints "<port> <ca-file>" on its first line, then serves until stdin closes."""
+import gzip
 import http.server
 import os
 import ssl
@@ -27,6 +28,11 @@ def make_certificates(folder):
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key,
         "-CAcreateserial", "-days", "2", "-extfile", ext, "-out", crt)
     return ca_crt, crt, key
+
+
+# Compressed answers: one that inflates to 1 MiB, and one of about 80 kB that inflates to 80 MiB.
+SMALL_GZIP = gzip.compress(b"abcdefgh" * (1 << 17))
+BOMB_GZIP = gzip.compress(bytes(80 << 20), compresslevel=9)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -70,6 +76,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, b"late")
         elif path == "/binary":
             self.reply(200, bytes(range(256)))
+        elif path == "/gzip-small":
+            self.reply(200, SMALL_GZIP, [("Content-Encoding", "gzip")])
+        elif path == "/gzip-bomb":
+            self.reply(200, BOMB_GZIP, [("Content-Encoding", "gzip")])
         else:
             self.reply(404, b"no such page")
 

@@ -13,10 +13,10 @@
 #include "qel_update/feed_override.h"
 #include "qel_update/install_on_exit.h"
 #include "qel_update/ready.h"
-#include "url/percent_encoding.h"
 #include "qel_update/status_command.h"
 #include "qel_update/update_task.h"
 #include "support/feed_fixture.h"
+#include "url/percent_encoding.h"
 
 namespace pellora::qel_update {
 namespace {
@@ -179,24 +179,56 @@ TEST_F(QelUpdate, TheLockIsFreeWhileTheInstallerDownloads) {
   EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");
 }
 
+// Every refused download, whether refused by status, signature, size or time, leaves the earlier
+// pending update as it was.
 TEST_F(QelUpdate, AFailedDownloadKeepsTheEarlierPendingUpdate) {
   serve(release("2.0.0", "2.0.0"), nullptr, "2.0.0");
   ASSERT_TRUE(pass().ok());
-  const json failures[] = {
-      {{"status", 404}}, {{"file", dir_->file("installer-2.0.0")}}};  // 3.0.0's signature: mismatch
-  serve(release("3.0.0", "3.0.0"), failures[0], "3.0.0");
-  auto failed = pass();
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error(), "Download request failed with status: 404 Not Found");
-  serve(release("3.0.0", "3.0.0"), failures[1], "3.0.0");
-  failed = pass();
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error(), "the signature does not match the downloaded data");
-
-  EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");
+  seams_.adjust_settings = [](platform::updater::UpdaterSettings& s) {
+    s.ca_file = server_->ca_file();
+    s.max_installer_bytes = 1 << 20;
+    s.installer_deadline = std::chrono::seconds(2);
+  };
+  const std::string failed = "the request to " + server_->url("/installer-3.0.0") + " failed: ";
+  const std::pair<json, std::string> failures[] = {
+      {{{"status", 404}}, "Download request failed with status: 404 Not Found"},
+      // 3.0.0's signature over 2.0.0's installer
+      {{{"file", dir_->file("installer-2.0.0")}},
+       "the signature does not match the downloaded data"},
+      {{{"endless", true}}, failed + "the answer is larger than 1 MiB"},
+      {{{"file", dir_->file("installer-3.0.0")}, {"content_length", 4294967296LL}},
+       failed + "the answer announces 4294967296 bytes, more than 1 MiB"},
+      {{{"file", dir_->file("installer-3.0.0")}, {"drip", 0.5}},
+       failed + "no complete answer within 2 seconds"},
+  };
+  for (const auto& [route, message] : failures) {
+    serve(release("3.0.0", "3.0.0"), route, "3.0.0");
+    auto result = pass();
+    ASSERT_FALSE(result.ok()) << route;
+    EXPECT_EQ(result.error(), message);
+    EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})") << route;
+  }
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-2.0.0")));
   EXPECT_EQ(lines_.size(), 1u);  // the failure lines are the loop's
   EXPECT_EQ(app_->events.size(), 1u);
+}
+
+// The loop's line for a feed of raw binary bytes is one line of printable text.
+TEST_F(QelUpdate, AGarbageFeedMakesOnePrintableFailureLine) {
+  std::string garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x1b[2J", 20);
+  write_file(dir_->file("garbage"), garbage);
+  server_->set_routes({{"/configured.json", {{"file", dir_->file("garbage")}}}});
+  LoopSeams loop;
+  loop.pass = [&](platform::App& app) { return check_and_download(app, seams_); };
+  loop.sleep = [](std::chrono::seconds) { return false; };
+  loop.write_line = seams_.write_line;
+  run_update_loop(*app_, loop);
+  ASSERT_EQ(lines_.size(), 1u);
+  const std::string& line = lines_[0];
+  EXPECT_EQ(line.rfind("qel-update: check failed: the updater response is not valid JSON: ", 0), 0u)
+      << line;
+  for (char c : line) EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << line;
+  EXPECT_EQ(status(), NONE);
 }
 
 TEST_F(QelUpdate, FeedVariableSelectsTheFeed) {
@@ -376,9 +408,7 @@ TEST_F(QelUpdate, AnInstallerThatCannotStartWritesExactlyOneFailureLine) {
   install_on_exit(*app_);
   install_on_exit(*app_);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("qel-update: install failed: could not start the installer ", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("Exec format error\n"), std::string::npos) << err;
+  EXPECT_EQ(err, "qel-update: install failed: could not start the installer: Exec format error\n");
   EXPECT_EQ(status(), NONE);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "platform/updater/printable.h"
 #include "platform/updater/rfc3339.h"
 
 namespace pellora::platform::updater {
@@ -78,6 +81,17 @@ TEST(Feed, EachFaultHasItsText) {
       EXPECT_EQ(r.error(), c.message) << c.document;
     }
   }
+}
+
+TEST(Feed, ServerTextIsMadePrintable) {
+  const std::tuple<std::string, std::size_t, std::string> cases[] = {
+      {"Not Found", 4096, "Not Found"},
+      {std::string("\x89PNG\r\n\x1a\n\0", 9), 4096, "\\x89PNG\\x0D\\x0A\\x1A\\x0A\\x00"},
+      {"caf\xc3\xa9 \x1b[2J\x7f", 4096, "caf\\xC3\\xA9 \\x1B[2J\\x7F"},
+      {"abcdef", 4, "abcd..."},
+      {"ab\xff", 4, "ab..."},  // an escape is never cut in half
+  };
+  for (const auto& [text, max, expected] : cases) EXPECT_EQ(printable(text, max), expected);
 }
 
 TEST(Feed, Rfc3339Times) {

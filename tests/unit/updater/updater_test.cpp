@@ -341,6 +341,25 @@ TEST(UpdaterSettings, EndpointsMustBeHttpsUnlessInsecureTransportIsAllowed) {
   EXPECT_TRUE(replace_endpoints(*configured, {*plain}).ok());
 }
 
+TEST(UpdaterSettings, TheInstallerLimitIsAPositiveWholeNumber) {
+  nlohmann::ordered_json section = {{"endpoints", {"https://feed.example/latest.json"}}};
+  auto s = settings_from_config(section, "1.0.1");
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(s->max_installer_bytes, 512u << 20);
+  section["maxInstallerBytes"] = 1048576;
+  s = settings_from_config(section, "1.0.1");
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(s->max_installer_bytes, 1048576u);
+  for (const nlohmann::ordered_json& bad :
+       {nlohmann::ordered_json(0), nlohmann::ordered_json(-1), nlohmann::ordered_json(1.5),
+        nlohmann::ordered_json("512 MiB")}) {
+    section["maxInstallerBytes"] = bad;
+    s = settings_from_config(section, "1.0.1");
+    ASSERT_FALSE(s.ok()) << bad;
+    EXPECT_EQ(s.error(), "the updater setting `maxInstallerBytes` must be a positive whole number");
+  }
+}
+
 TEST(UpdaterSettings, FinishRefusesAnUnusableSetup) {
   UpdaterSettings s;
   s.current_version = "1.0.1";
@@ -353,51 +372,171 @@ TEST(UpdaterSettings, FinishRefusesAnUnusableSetup) {
   EXPECT_NE(bad.error().find("public key"), std::string::npos) << bad.error();
 }
 
-// Install writes a private file and starts it detached with the install mode as its argument.
-TEST_F(Updater, InstallStartsTheVerifiedInstallerWithItsArguments) {
+// The installer starts from memory, detached, with the install mode as its one argument, and
+// nothing is written to the temporary folder. A "#!" script is read again by its interpreter
+// through its descriptor, as a self-extracting archive does long after the start: it still can
+// once the shell's side is closed, and it cannot change itself. A binary gets no descriptor of the
+// shell's at all.
+TEST_F(Updater, InstallStartsScriptAndBinaryInstallersFromMemory) {
+  TempDir markers;
   TempDir tmp;
-  std::string marker = tmp.file("ran");
-  setenv("PELLORA_TEST_MARKER", marker.c_str(), 1);
   const char* old_tmpdir = std::getenv("TMPDIR");
   std::string saved = old_tmpdir ? old_tmpdir : "";
   setenv("TMPDIR", tmp.path().c_str(), 1);
 
-  server_->set_routes(
-      {{"/feed.json", {{"body", feed("2.0.0").dump()}}}, {"/installer", installer_route()}});
-  auto found = check_with({"/feed.json"});
-  ASSERT_TRUE(found.ok() && found->has_value());
-  auto bytes = download(**found);
-  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  const std::string script =
+      "#!/bin/sh\n"
+      "sleep 0.3\n"
+      "{\n"
+      "  printf '%s\\n' \"$@\"\n"
+      "  if (printf x >> \"$0\") 2>/dev/null; then echo writable; else echo sealed; fi\n"
+      "  tail -n 1 \"$0\"\n"
+      "} > \"$PELLORA_TEST_MARKER.part\"\n"
+      "mv \"$PELLORA_TEST_MARKER.part\" \"$PELLORA_TEST_MARKER\"\n"
+      "exit 0\n"
+      "# the last line, read after the start\n";
+  write_file(markers.file("script"), script);
+  write_file(markers.file("binary"), read_file(PELLORA_INSTALLER_PROBE));
+  const std::pair<const char*, std::string> cases[] = {
+      {"script", "--passive\nsealed\n# the last line, read after the start\n"},
+      {"binary", "--passive\nextra descriptors: 0\n"},
+  };
+  for (const auto& [kind, expected] : cases) {
+    std::string marker = markers.file(std::string(kind) + ".ran");
+    setenv("PELLORA_TEST_MARKER", marker.c_str(), 1);
+    server_->set_routes(
+        {{"/feed.json",
+          {{"body",
+            feed("2.0.0", std::string("/") + kind, key_->sign(markers.file(kind))).dump()}}},
+         {std::string("/") + kind, {{"file", markers.file(kind)}}}});
+    auto found = check_with({"/feed.json"});
+    ASSERT_TRUE(found.ok() && found->has_value()) << kind;
+    auto bytes = download(**found);
+    ASSERT_TRUE(bytes.ok()) << kind << ": " << bytes.error();
 
-  // Bytes altered after the download are refused before anything is written.
-  auto altered = *bytes;
-  altered[5] ^= 1;
-  auto refused = install(**found, altered);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "the signature does not match the downloaded data");
+    // Bytes altered after the download are refused before anything starts.
+    auto altered = *bytes;
+    altered[5] ^= 1;
+    auto refused = install(**found, altered);
+    ASSERT_FALSE(refused.ok()) << kind;
+    EXPECT_EQ(refused.error(), "the signature does not match the downloaded data");
 
-  auto st = install(**found, *bytes);
-  ASSERT_TRUE(st.ok()) << st.error();
-  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(marker));
-  EXPECT_EQ(read_file(marker), "--passive\n");
-
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
-    if (e.path().filename().string().rfind("pellora-installer-", 0) != 0) continue;
-    ++files;
-    struct stat st_buf;
-    ASSERT_EQ(stat(e.path().c_str(), &st_buf), 0);
-    EXPECT_EQ(st_buf.st_mode & 07777, 0700u);
-    EXPECT_EQ(read_file(e.path()), *installer_);
+    auto st = install(**found, *bytes);
+    ASSERT_TRUE(st.ok()) << kind << ": " << st.error();
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(marker)) << kind << " never ran";
+    EXPECT_EQ(read_file(marker), expected) << kind;
   }
-  EXPECT_EQ(files, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 
   if (old_tmpdir)
     setenv("TMPDIR", saved.c_str(), 1);
   else
     unsetenv("TMPDIR");
+}
+
+// Whatever a server announces or sends, a check or download ends with one error, bounded in size
+// and time: feeds at 1 MiB, installers at their setting (1 MiB here), both at their deadline.
+TEST_F(Updater, AnswersBeyondTheirBoundsAreRefused) {
+  std::string at_limit = feed("2.0.0").dump();
+  at_limit.resize(MAX_FEED_BYTES, ' ');  // trailing white space is valid JSON
+  write_file(dir_->file("feed-at-limit"), at_limit);
+  write_file(dir_->file("feed-over-limit"), at_limit + " ");
+  const std::string feed_failed = "the request to " + server_->url("/feed.json") + " failed: ";
+  const std::string installer_failed = "the request to " + server_->url("/installer") + " failed: ";
+  const json good_feed = {{"body", feed("2.0.0").dump()}};
+  const json installer = installer_route();
+  struct Case {
+    const char* what;
+    json feed_route, installer_route;
+    std::string message;  // empty: the download succeeds
+  };
+  const Case cases[] = {
+      {"feed at the limit", {{"file", dir_->file("feed-at-limit")}}, installer, ""},
+      {"feed at the limit, unannounced",
+       {{"file", dir_->file("feed-at-limit")}, {"unannounced", true}},
+       installer,
+       ""},
+      {"feed over the limit",
+       {{"file", dir_->file("feed-over-limit")}},
+       installer,
+       feed_failed + "the answer announces 1048577 bytes, more than 1 MiB"},
+      {"feed over the limit, unannounced",
+       {{"file", dir_->file("feed-over-limit")}, {"unannounced", true}},
+       installer,
+       feed_failed + "the answer is larger than 1 MiB"},
+      {"endless feed",
+       {{"endless", true}},
+       installer,
+       feed_failed + "the answer is larger than 1 MiB"},
+      {"feed announcing 10 GiB",
+       {{"body", feed("2.0.0").dump()}, {"content_length", 10737418240LL}},
+       installer,
+       feed_failed + "the answer announces 10737418240 bytes, more than 1 MiB"},
+      {"feed announcing more than 64 bits",
+       {{"body", feed("2.0.0").dump()}, {"content_length", "99999999999999999999999"}},
+       installer,
+       feed_failed + "the answer announces 18446744073709551615 bytes, more than 1 MiB"},
+      {"dripping feed",
+       {{"body", feed("2.0.0").dump()}, {"drip", 0.2}},
+       installer,
+       feed_failed + "no complete answer within 2 seconds"},
+      {"endless installer",
+       good_feed,
+       {{"endless", true}},
+       installer_failed + "the answer is larger than 1 MiB"},
+      {"installer announcing 3 GiB",
+       good_feed,
+       {{"file", dir_->file("installer")}, {"content_length", 3221225472LL}},
+       installer_failed + "the answer announces 3221225472 bytes, more than 1 MiB"},
+      {"dripping installer",
+       good_feed,
+       {{"file", dir_->file("installer")}, {"drip", 0.2}},
+       installer_failed + "no complete answer within 2 seconds"},
+      {"endless error page",
+       good_feed,
+       {{"status", 404}, {"endless", true}},
+       "Download request failed with status: 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    server_->set_routes({{"/feed.json", c.feed_route}, {"/installer", c.installer_route}});
+    auto s = settings({"/feed.json"});
+    s.max_installer_bytes = 1 << 20;
+    s.feed_deadline = s.installer_deadline = std::chrono::seconds(2);
+    auto u = finish(s);
+    ASSERT_TRUE(u.ok());
+    auto start = std::chrono::steady_clock::now();
+    auto found = check(*u);
+    Result<std::vector<std::uint8_t>> bytes = fail("no release");
+    if (found.ok() && found->has_value()) bytes = download(**found);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+    if (c.message.empty()) {
+      EXPECT_TRUE(bytes.ok()) << c.what << ": " << (found.ok() ? bytes.error() : found.error());
+    } else if (c.message.rfind(feed_failed, 0) == 0) {
+      ASSERT_FALSE(found.ok()) << c.what;
+      EXPECT_EQ(found.error(), c.message) << c.what;
+    } else {
+      ASSERT_TRUE(found.ok() && found->has_value()) << c.what;
+      ASSERT_FALSE(bytes.ok()) << c.what;
+      EXPECT_EQ(bytes.error(), c.message) << c.what;
+    }
+  }
+}
+
+// A feed that is not text at all: the error names the fault without a raw byte of the answer.
+TEST_F(Updater, AGarbageFeedIsReportedWithoutItsRawBytes) {
+  std::string garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  garbage += std::string(40000, '\xff');
+  write_file(dir_->file("garbage"), garbage);
+  server_->set_routes({{"/feed.json", {{"file", dir_->file("garbage")}}}});
+  auto found = check_with({"/feed.json"});
+  ASSERT_FALSE(found.ok());
+  const std::string& e = found.error();
+  EXPECT_EQ(e.rfind("the updater response is not valid JSON: ", 0), 0u) << e;
+  EXPECT_NE(e.find("\\x89"), std::string::npos) << e;
+  EXPECT_LT(e.size(), 400u);
+  for (char c : e) EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << e;
 }
 
 TEST_F(Updater, AnInstallerThatCannotStartIsReported) {
