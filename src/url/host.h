@@ -10,8 +10,8 @@ namespace pellora::url::detail {
 // otherwise returns the error text and leaves out unspecified.
 const char* parse_host(std::string_view input, bool is_opaque, std::string& out);
 
-// The "domain to ASCII" of the URL Standard (UTS #46 through ICU), with the forbidden domain code
-// point check. Input is UTF-8.
+// The "domain to ASCII" of the URL Standard (UTS #46 on our own Unicode tables), with the
+// forbidden domain code point check. Input is UTF-8.
 const char* domain_to_ascii(std::string_view domain, bool be_strict, std::string& out);
 
 bool is_forbidden_host_code_point(char c);
