@@ -1,6 +1,7 @@
 // Domain to ASCII: UTS #46 ToASCII with the options the URL Standard fixes (CheckHyphens false,
 // CheckBidi and CheckJoiners true, nontransitional, IgnoreInvalidPunycode false; UseSTD3ASCIIRules
 // and VerifyDnsLength only when strict), on our own Unicode tables and Punycode.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,7 @@ constexpr const char* INVALID_DOMAIN = "Invalid URL: invalid host (IDNA processi
 constexpr char32_t FULL_STOP = U'.';
 constexpr char32_t ZWNJ = 0x200C, ZWJ = 0x200D;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool is_ascii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool is_ascii(std::u32string_view s) {
   for (char32_t c : s) {
@@ -207,19 +201,29 @@ bool label_is_valid(std::u32string_view label, bool from_punycode, bool be_stric
   return !has_joiner || joiners_allowed(label);
 }
 
+// Buffers reused across calls on one thread: most hosts then cost no allocation.
+struct Scratch {
+  std::u32string mapped;
+  std::u32string unicode;  // the labels in their Unicode form, "xn--" labels decoded
+  std::u32string decoded;
+  std::vector<std::size_t> ends;  // end of each label in unicode
+  std::string ascii_label;
+};
+
 // UTS #46 ToASCII of a domain that is not plain ASCII (or any domain when strict). Returns false
 // when processing records an error.
 bool to_ascii(std::string_view domain, bool be_strict, std::string& out) {
-  std::u32string mapped;
+  thread_local Scratch scratch;
+  std::u32string& mapped = scratch.mapped;
+  std::u32string& unicode = scratch.unicode;
+  std::u32string& decoded = scratch.decoded;
+  std::vector<std::size_t>& ends = scratch.ends;
+  std::string& ascii_label = scratch.ascii_label;
   map_domain(domain, mapped);
   uc::to_nfc(mapped);
 
-  // Labels in their Unicode form: "xn--" labels decoded.
-  std::u32string unicode;
-  std::vector<std::size_t> ends;  // end of each label in unicode
-  unicode.reserve(mapped.size());
-  std::u32string decoded;
-  std::string ascii_label;
+  unicode.clear();
+  ends.clear();
   std::size_t begin = 0;
   while (true) {
     std::size_t end = mapped.find(FULL_STOP, begin);
@@ -267,17 +271,40 @@ bool to_ascii(std::string_view domain, bool be_strict, std::string& out) {
   return true;
 }
 
+// For each ASCII byte: its lower case, with bit 7 set when it is a forbidden domain code point.
+constexpr auto ASCII_LOWER_AND_FORBIDDEN = [] {
+  std::array<unsigned char, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    const char lower = ascii_lower(static_cast<char>(c));
+    table[c] = static_cast<unsigned char>(
+        lower | (is_forbidden_domain_code_point(static_cast<char>(c)) ? 0x80 : 0));
+  }
+  return table;
+}();
+
 }  // namespace
 
 const char* domain_to_ascii(std::string_view domain, bool be_strict, std::string& out) {
-  if (!be_strict && is_ascii(domain)) {
+  if (!be_strict) {
     // An ASCII domain is only lower-cased when not strict, even where Unicode ToASCII would fail
     // ("xn--" labels that do not decode or decode to something invalid): the web depends on it.
     out.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i) out[i] = ascii_lower(domain[i]);
-  } else if (!to_ascii(domain, be_strict, out)) {
-    return INVALID_DOMAIN;
+    unsigned char forbidden = 0;
+    std::size_t i = 0;
+    for (; i < domain.size(); ++i) {
+      const auto c = static_cast<unsigned char>(domain[i]);
+      if (c >= 0x80) break;
+      const unsigned char entry = ASCII_LOWER_AND_FORBIDDEN[c];
+      out[i] = static_cast<char>(entry & 0x7F);
+      forbidden |= entry;
+    }
+    if (i == domain.size()) {
+      if (out.empty()) return "Invalid URL: invalid host (empty domain)";
+      if (forbidden & 0x80) return "Invalid URL: invalid host (forbidden code point)";
+      return nullptr;
+    }
   }
+  if (!to_ascii(domain, be_strict, out)) return INVALID_DOMAIN;
   if (out.empty()) return "Invalid URL: invalid host (empty domain)";
   for (char c : out) {
     if (is_forbidden_domain_code_point(c))

@@ -7,8 +7,8 @@ namespace pellora::url::detail::punycode {
 
 namespace {
 
-constexpr std::uint32_t BASE = 36, T_MIN = 1, T_MAX = 26, SKEW = 38, DAMP = 700,
-                        INITIAL_BIAS = 72, INITIAL_N = 128;
+constexpr std::uint32_t BASE = 36, T_MIN = 1, T_MAX = 26, SKEW = 38, DAMP = 700, INITIAL_BIAS = 72,
+                        INITIAL_N = 128;
 constexpr std::uint32_t MAX_INT = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
@@ -30,9 +30,7 @@ std::uint32_t digit_value(char c) {
   return BASE;
 }
 
-char digit_char(std::uint32_t d) {
-  return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
-}
+char digit_char(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
 
 std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
   return k <= bias ? T_MIN : k >= bias + T_MAX ? T_MAX : k - bias;

@@ -31,7 +31,9 @@ constexpr std::size_t run_of(const std::uint32_t (&starts)[N], char32_t cp) {
          1;
 }
 
-constexpr std::uint16_t lookup_properties(char32_t cp) { return PROP_VALUES[run_of(PROP_STARTS, cp)]; }
+constexpr std::uint16_t lookup_properties(char32_t cp) {
+  return PROP_VALUES[run_of(PROP_STARTS, cp)];
+}
 
 // ASCII is most of what hosts hold; its properties are read once, at compile time.
 constexpr auto ASCII_PROPERTIES = [] {
@@ -59,8 +61,9 @@ constexpr char32_t L_COUNT = 19, V_COUNT = 21, T_COUNT = 28, N_COUNT = V_COUNT *
 std::uint8_t combining_rank(char32_t cp) {
   if (cp < 0x300) return 0;
   const auto* end = std::end(COMBINING_RANGES);
-  const auto* it = std::upper_bound(std::begin(COMBINING_RANGES), end, cp,
-                                    [](char32_t c, const CombiningRange& r) { return c < r.first; });
+  const auto* it =
+      std::upper_bound(std::begin(COMBINING_RANGES), end, cp,
+                       [](char32_t c, const CombiningRange& r) { return c < r.first; });
   if (it == std::begin(COMBINING_RANGES)) return 0;
   --it;
   return cp <= it->last ? it->rank : 0;
@@ -95,11 +98,11 @@ char32_t compose(char32_t first, char32_t second) {
     return first + (second - T_BASE);
   }
   const auto* end = std::end(COMPOSITIONS);
-  const auto* it = std::lower_bound(std::begin(COMPOSITIONS), end, Composition{first, second, 0},
-                                    [](const Composition& a, const Composition& b) {
-                                      return a.first != b.first ? a.first < b.first
-                                                                : a.second < b.second;
-                                    });
+  const auto* it =
+      std::lower_bound(std::begin(COMPOSITIONS), end, Composition{first, second, 0},
+                       [](const Composition& a, const Composition& b) {
+                         return a.first != b.first ? a.first < b.first : a.second < b.second;
+                       });
   return it != end && it->first == first && it->second == second ? it->composite : 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Unicode data of host processing (UTS #46), read from our own tables of one Unicode version
-// (idna_tables.inc, written by tools/generate-idna-tables.mjs): the IDNA mapping, the properties the
-// bidi and joiner rules read, NFC, and the identifier properties of URL Pattern names.
+// (idna_tables.inc, written by tools/generate-idna-tables.mjs): the IDNA mapping, the properties
+// the bidi and joiner rules read, NFC, and the identifier properties of URL Pattern names.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -163,8 +163,8 @@ TEST(Idna, PunycodeRejectsMalformedInput) {
   }
   for (const std::string& input : cases) {
     std::u32string decoded;
-    EXPECT_FALSE(detail::punycode::decode(input, decoded)) << hex(input) << " gave "
-                                                           << hex(utf8(decoded));
+    EXPECT_FALSE(detail::punycode::decode(input, decoded))
+        << hex(input) << " gave " << hex(utf8(decoded));
   }
 }
 
@@ -174,19 +174,19 @@ TEST(Idna, NormalizesToNfc) {
     std::u32string nfc;
   };
   const Case cases[] = {
-      {U"e\u0301", U"\u00E9"},                      // composition
-      {U"\u212B", U"\u00C5"},                       // singleton decomposition
-      {U"a\u0323\u0302", U"\u1EAD"},                // two marks, the lower first
-      {U"a\u0302\u0323", U"\u1EAD"},                // reordered, then composed
-      {U"\u1E0B\u0323", U"\u1E0D\u0307"},           // decomposed to let the lower mark in
-      {U"a\u0301\u0301", U"\u00E1\u0301"},          // the second acute is blocked by the first
-      {U"\u0958", U"\u0915\u093C"},                 // composition exclusion
-      {U"\u0344", U"\u0308\u0301"},                 // non-starter decomposition
-      {U"\u1100\u1161\u11A8", U"\uAC01"},           // conjoining jamo to an LVT syllable
-      {U"\uAC00\u11A8", U"\uAC01"},                 // LV syllable and a trailing consonant
-      {U"\u0301a", U"\u0301a"},                     // a leading non-starter stays
-      {U"\u0B47\u0B3E", U"\u0B4B"},                 // two starters that compose
-      {U"\U0001D15E", U"\U0001D157\U0001D165"},     // excluded musical symbol
+      {U"e\u0301", U"\u00E9"},                         // composition
+      {U"\u212B", U"\u00C5"},                          // singleton decomposition
+      {U"a\u0323\u0302", U"\u1EAD"},                   // two marks, the lower first
+      {U"a\u0302\u0323", U"\u1EAD"},                   // reordered, then composed
+      {U"\u1E0B\u0323", U"\u1E0D\u0307"},              // decomposed to let the lower mark in
+      {U"a\u0301\u0301", U"\u00E1\u0301"},             // the second acute is blocked by the first
+      {U"\u0958", U"\u0915\u093C"},                    // composition exclusion
+      {U"\u0344", U"\u0308\u0301"},                    // non-starter decomposition
+      {U"\u1100\u1161\u11A8", U"\uAC01"},              // conjoining jamo to an LVT syllable
+      {U"\uAC00\u11A8", U"\uAC01"},                    // LV syllable and a trailing consonant
+      {U"\u0301a", U"\u0301a"},                        // a leading non-starter stays
+      {U"\u0B47\u0B3E", U"\u0B4B"},                    // two starters that compose
+      {U"\U0001D15E", U"\U0001D157\U0001D165"},        // excluded musical symbol
       {U"\u05D0\u05BC\u05B7", U"\u05D0\u05B7\u05BC"},  // Hebrew fixed-position classes
   };
   for (const Case& c : cases) {
@@ -205,21 +205,27 @@ TEST(Idna, BidiDomainsFollowTheBidiRule) {
     const char* ascii;  // nullptr: rejected
   };
   const Case cases[] = {
-      {"\xD7\x90\xD7\x91.com", "xn--4dbc.com"},                  // RTL label, LTR label
-      {"\xD7\x90" "1.com", "xn--1-zhc.com"},                     // RTL ending in EN
-      {"1\xD7\x90.com", nullptr},                                // 1: starts with EN
-      {"\xD7\x90.1com", nullptr},                                // 1: other label starts with EN
-      {"\xD7\x90" "a.com", nullptr},                             // 2: L in an RTL label
-      {"\xD7\x90-.com", nullptr},                                // 3: RTL label ends in ES
-      {"\xD7\x90\xD9\xA1" "1.com", nullptr},                     // 4: AN and EN together
-      {"\xD8\xA7\xD9\xA1.com", "xn--mgb0j.com"},                 // AL then AN
-      {"a\xD9\xA1.\xD7\x90", nullptr},                           // 5: AN in an LTR label
-      {"a-.\xD7\x90", nullptr},                                  // 6: LTR label ends in ES
-      {"a\xCC\x81.\xD7\x90", "xn--1ca.xn--4db"},                 // 6: NSM after L (composed)
-      {"a\xE0\xA5\x8D.\xD7\x90", "xn--a-1xd.xn--4db"},           // 6: L then NSM
-      {"\xD7\x90\xD6\xB0.com", "xn--7cb7d.com"},                 // 3: R then NSM
-      {"abc.xn--4db", "abc.xn--4db"},                            // decoded labels count
-      {"\xC3\xA9.xn--4db-", nullptr},                            // bad Punycode
+      {"\xD7\x90\xD7\x91.com", "xn--4dbc.com"},  // RTL label, LTR label
+      {"\xD7\x90"
+       "1.com",
+       "xn--1-zhc.com"},           // RTL ending in EN
+      {"1\xD7\x90.com", nullptr},  // 1: starts with EN
+      {"\xD7\x90.1com", nullptr},  // 1: other label starts with EN
+      {"\xD7\x90"
+       "a.com",
+       nullptr},                   // 2: L in an RTL label
+      {"\xD7\x90-.com", nullptr},  // 3: RTL label ends in ES
+      {"\xD7\x90\xD9\xA1"
+       "1.com",
+       nullptr},                                        // 4: AN and EN together
+      {"\xD8\xA7\xD9\xA1.com", "xn--mgb0j.com"},        // AL then AN
+      {"a\xD9\xA1.\xD7\x90", nullptr},                  // 5: AN in an LTR label
+      {"a-.\xD7\x90", nullptr},                         // 6: LTR label ends in ES
+      {"a\xCC\x81.\xD7\x90", "xn--1ca.xn--4db"},        // 6: NSM after L (composed)
+      {"a\xE0\xA5\x8D.\xD7\x90", "xn--a-1xd.xn--4db"},  // 6: L then NSM
+      {"\xD7\x90\xD6\xB0.com", "xn--7cb7d.com"},        // 3: R then NSM
+      {"abc.xn--4db", "abc.xn--4db"},                   // decoded labels count
+      {"\xC3\xA9.xn--4db-", nullptr},                   // bad Punycode
   };
   for (const Case& c : cases) {
     std::string out;
@@ -239,12 +245,12 @@ TEST(Idna, JoinersNeedTheirContext) {
     bool ok;
   };
   const Case cases[] = {
-      {"\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8D.in", true},   // ZWJ after a virama
-      {"\xE0\xA4\x95\xE2\x80\x8D.in", false},              // ZWJ without one
-      {"\xD8\xA8\xE2\x80\x8C\xD8\xA8.com", true},          // ZWNJ between dual-joining letters
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8D.in", true},  // ZWJ after a virama
+      {"\xE0\xA4\x95\xE2\x80\x8D.in", false},             // ZWJ without one
+      {"\xD8\xA8\xE2\x80\x8C\xD8\xA8.com", true},         // ZWNJ between dual-joining letters
       {"\xD8\xA8\xD9\x8B\xE2\x80\x8C\xD9\x8B\xD8\xA8.com", true},  // transparent marks between
-      {"\xD8\xA7\xE2\x80\x8C\xD8\xA8.com", false},         // alef does not join to the left
-      {"\xE2\x80\x8C\xD8\xA8.com", false},                 // nothing before the ZWNJ
+      {"\xD8\xA7\xE2\x80\x8C\xD8\xA8.com", false},                 // alef does not join to the left
+      {"\xE2\x80\x8C\xD8\xA8.com", false},                         // nothing before the ZWNJ
   };
   for (const Case& c : cases) {
     std::string out;
@@ -261,7 +267,9 @@ TEST(Idna, StrictProcessingChecksStd3AndLength) {
   const std::string b61(61, 'b');
   const Case cases[] = {
       {"Example.COM", "example.com"},
-      {"b\xC3\xBC" "cher.de", "xn--bcher-kva.de"},
+      {"b\xC3\xBC"
+       "cher.de",
+       "xn--bcher-kva.de"},
       {"a_b.com", ""},         // STD3
       {"xn--ab-j1t.com", ""},  // decodes to a ZWNJ that fails CONTEXTJ
       {"xn--bcher-kva.de", "xn--bcher-kva.de"},
@@ -293,7 +301,9 @@ TEST(Idna, FailuresKeepTheirTexts) {
       {"\xEF\xBF\xBD.com", "Invalid URL: invalid host (IDNA processing failed)"},
       {"\xC2\xAD", "Invalid URL: invalid host (empty domain)"},  // ignored: nothing left
       {"\xC3\xBC%.com", "Invalid URL: invalid host (forbidden code point)"},
-      {"\xEF\xBC\x8F" "a.com", "Invalid URL: invalid host (forbidden code point)"},  // to "/"
+      {"\xEF\xBC\x8F"
+       "a.com",
+       "Invalid URL: invalid host (forbidden code point)"},                // to "/"
       {"\xFF.com", "Invalid URL: invalid host (IDNA processing failed)"},  // ill-formed UTF-8
   };
   for (const Case& c : cases) {
