@@ -222,22 +222,6 @@ const char* parse_opaque_host(std::string_view input, std::string& out) {
 
 }  // namespace
 
-namespace {
-
-constexpr EncodeSet FORBIDDEN_HOST_SET =
-    EncodeSet().with(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17));
-constexpr EncodeSet FORBIDDEN_DOMAIN_SET = [] {
-  EncodeSet set = FORBIDDEN_HOST_SET.with("%\x7F");
-  for (char c = 1; c <= 0x1F; ++c) set = set.with(std::string_view(&c, 1));
-  return set;
-}();
-
-}  // namespace
-
-bool is_forbidden_host_code_point(char c) { return FORBIDDEN_HOST_SET.contains(c); }
-
-bool is_forbidden_domain_code_point(char c) { return FORBIDDEN_DOMAIN_SET.contains(c); }
-
 const char* parse_host(std::string_view input, bool is_opaque, std::string& out) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return INVALID_IPV6;

@@ -1,6 +1,5 @@
 // The pattern tokenizer: splits a pattern string into groups, names, wildcards and characters.
-#include <unicode/uchar.h>
-
+#include "url/unicode_tables.h"
 #include "url/url_pattern_internal.h"
 
 namespace pellora::url::pattern {
@@ -35,9 +34,9 @@ char32_t decode_code_point(std::string_view s, std::size_t i, std::size_t* lengt
 
 bool is_valid_name_code_point(char32_t c, bool first) {
   if (c == '$' || c == '_') return true;
-  if (first) return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_START);
-  return c == 0x200C || c == 0x200D ||
-         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_CONTINUE);
+  const detail::unicode::Properties properties = detail::unicode::properties(c);
+  if (first) return properties.is_id_start();
+  return c == 0x200C || c == 0x200D || properties.is_id_continue();
 }
 
 namespace {
