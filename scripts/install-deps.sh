@@ -12,7 +12,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   minisign openssl ca-certificates iproute2 util-linux coreutils dbus-x11 curl libglib2.0-bin
-  openbox
+  openbox dbus python3-gi python3-dbus
   # Linux packages: the .deb (CPack, dpkg-shlibdeps) and its checks
   dpkg-dev fakeroot lintian appstream desktop-file-utils
 )

@@ -192,6 +192,8 @@ struct BuildInputs {
   std::string version;                      // the program's version text
 };
 
+// A second start of the same application for the same user does not build: it hands over to the
+// running program (which brings its main window to the front) and ends the process with status 0.
 Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs);
 // Runs the event loop; returns the process exit status when the loop has ended.
 int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event);

@@ -594,6 +594,7 @@ class World:
         self.server.start()
         self.start_xvfb()
         self.make_home()
+        self.start_session_bus()
 
     def start_xvfb(self):
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
@@ -605,6 +606,17 @@ class World:
         wait_until(lambda: os.path.exists("/tmp/.X11-unix/X99") and subprocess.run(
             ["xdpyinfo"], env=self.x_env(), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL).returncode == 0, 10, "Xvfb to accept clients", 0.05)
+
+    def start_session_bus(self):
+        """A session bus of the test's own, as a desktop session has: the program takes its name
+        there (one running program per user), and a test may put services on it."""
+        log = open(os.path.join(self.out, "session-bus.log"), "w")
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:path=%s" % os.path.join(self.run, "bus"),
+                                     "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL)
+        self.bus_address = self.bus.stdout.readline().decode().strip()
+        check(self.bus_address, "the session bus did not start")
 
     def make_home(self):
         for d in (self.config_home, self.data_home, os.path.join(self.home, ".cache"),
@@ -645,6 +657,7 @@ class World:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "NO_AT_BRIDGE": "1",
+            "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
         }
         env.update(extra or {})
         return env
@@ -733,6 +746,8 @@ class World:
             p.stop()
         if getattr(self, "window_manager", None):
             self.window_manager.terminate()
+        if getattr(self, "bus", None):
+            self.bus.terminate()
         if self.xvfb:
             self.xvfb.terminate()
             try:

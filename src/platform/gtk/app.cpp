@@ -64,6 +64,7 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   if (inputs.permissions) app->permissions = *inputs.permissions;
   app->local_content = inputs.local_content;
   app->version = inputs.version;
+  gtk::claim_single_instance(*app);
   if (inputs.default_icon) {
     if (GdkPixbuf* icon = pixbuf_from(*inputs.default_icon)) {
       gtk_window_set_default_icon(icon);

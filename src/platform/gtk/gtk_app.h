@@ -81,6 +81,7 @@ struct App {
   // Set while a window's handler decides on a page's navigation or new-window request: an address
   // it hands to the default handler is judged by these circumstances.
   std::optional<opener::LaunchCircumstances> launch_context;
+  GApplication* application = nullptr;      // holds the program's name on the session bus
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
 };
 
@@ -90,6 +91,11 @@ Window* find_window(App& app, std::string_view label);
 Window* find_window(App& app, WebKitWebView* view);
 // Announces the exit request, saves, announces the exit and ends the loop; runs once.
 void request_exit(App& app, int status);
+
+// single_instance.cpp
+// Takes the application identifier on the session bus. When another program holds it already, asks
+// that one to bring its main window to the front and ends this process with status 0.
+void claim_single_instance(App& app);
 
 // web_context.cpp
 Status init_web_context(App& app);

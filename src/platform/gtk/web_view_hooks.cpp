@@ -74,6 +74,43 @@ bool refuse_silent_subframe_download(Window& window, WebKitResponsePolicyDecisio
   return !recent_input_in_a_frame;
 }
 
+void center_on_opener(App& app, Window& window);
+
+// A link followed with the middle button asks for a new window, as a browser's does; the engine
+// alone would take the window itself there.
+bool is_middle_click_on_link(WebKitNavigationAction* action) {
+  return webkit_navigation_action_get_navigation_type(action) ==
+             WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+         webkit_navigation_action_get_mouse_button(action) == 2;
+}
+
+// Answers a middle-clicked link with the window's new-window handler, as if the page had asked for
+// a window: the handler hands the address on, loads it in the main window or opens a pop-up, which
+// then loads the address itself (the engine made no page for it).
+void open_as_new_window(Window& window, WebKitNavigationAction* action) {
+  App& app = app_of(window);
+  std::optional<url::Url> requested =
+      parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  if (!requested) return;
+  WindowFeatures features;
+  features.opener_label = window.label;
+  features.opener =
+      std::shared_ptr<void>(g_object_ref(window.view), [](void* p) { g_object_unref(p); });
+  NewWindowHandler handler = window.on_new_window;  // the window may close while it answers
+  NewWindowAnswer answer;
+  {
+    DecidingFor deciding(app, launch_context_of(window, /*user_gesture=*/true));
+    answer = handler(*requested, features);
+  }
+  if (!answer.created_label) return;
+  Window* created = find_window(app, *answer.created_label);
+  if (!created) return;
+  webkit_web_view_load_uri(created->view, requested->href().c_str());
+  center_on_opener(app, *created);
+  gtk_widget_show(GTK_WIDGET(created->window));
+  gtk_window_present(created->window);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -88,10 +125,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     // New-window actions go on to the "create" signal, where the new-window hook decides.
     return FALSE;
   }
-  if (!window->on_navigation) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
+  if (is_middle_click_on_link(action) && window->on_new_window) {
+    webkit_policy_decision_ignore(decision);
+    open_as_new_window(*window, action);
+    return TRUE;
+  }
+  if (!window->on_navigation) return FALSE;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::optional<url::Url> target = parse(webkit_uri_request_get_uri(request));
   // An address the parser rejects cannot be judged, so it is not loaded.

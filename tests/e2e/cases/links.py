@@ -86,3 +86,14 @@ def modified_click_on_link_is_prevented_and_opens_nothing(w):
               "a %s-click fetched the link" % modifier)
         check(w.opened() == [], "a %s-click opened %s" % (modifier, w.opened()))
         check(len(p.windows()) == 1, "a %s-click opened a window" % modifier)
+
+
+def middle_click_opens_in_default_handler_and_main_stays(w):
+    """A middle click asks for a new window, as in a browser: a foreign link goes to the default
+    browser and the main window keeps its page."""
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "foreign", button=2)
+    w.wait_opened("https://www.example.org/path?q=1#f")
+    still_showing(w, main, loaded)
+    no_document_loaded(w, mark, "the middle-clicked link had to leave the main window alone")

@@ -2,10 +2,11 @@
 
 import json
 import os
+import subprocess
 
 from harness import APP_URL, MAIN_TITLE, check, wait_until
 from cases.common import (MAIN_SIZE, menu_bar_height, open_signin_popup, page_size, start_app,
-                          window_gone)
+                          still_showing, window_gone)
 
 LAUNCH_TARGET = "/launch?utm_source=desktop&utm_campaign=orvane-desktop&utm_medium=linux"
 STATE_MEMBERS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
@@ -116,3 +117,40 @@ def upgrade_with_state_file_but_no_marker_opens_app(w):
           "the launch page was shown to a user who ran the shell before")
     with open(os.path.join(w.config_dir, ".first-run-done"), "rb") as f:
         check(f.read() == b"1", "the marker was not written on this start")
+
+
+def on_top(w, first, second):
+    """Whether `first` is stacked above `second` (xwininfo lists the top-level windows from the
+    top of the stack down)."""
+    out = w.x(["xwininfo", "-root", "-children"])
+    ids = [int(line.split()[0], 16) for line in out.splitlines()
+           if line.strip().startswith("0x")]
+    return first in ids and second in ids and ids.index(first) < ids.index(second)
+
+
+def second_start_raises_the_first_and_ends(w):
+    p, main, loaded = start_app(w)
+    cover = subprocess.Popen(["xmessage", "-geometry", "1920x1200+0+0", "covering window"],
+                             env=w.x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        covering = wait_until(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--classname", "xmessage"], env=w.x_env(),
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split(), 10,
+            "the covering window to show")
+        cover_id = int(covering[0])
+        wait_until(lambda: on_top(w, cover_id, main.xid), 10,
+                   "another window to cover the main window")
+        mark = w.server.mark()
+        second = w.start()
+        check(second.wait_exit(timeout=20) == 0, "the second start did not end with status 0")
+        # The running program's main window comes to the front; no second program loaded anything.
+        wait_until(lambda: on_top(w, main.xid, cover_id), 10,
+                   "the main window to come to the front")
+        check(not w.server.find(since=mark, host="app.pellora.com", path="/"),
+              "the second start loaded the application")
+        check(p.proc.poll() is None and len(p.windows(MAIN_TITLE)) == 1,
+              "the first program is not running with its one main window")
+        still_showing(w, main, loaded)
+    finally:
+        cover.kill()
+        cover.wait()

@@ -1,0 +1,48 @@
+// One running program per user: the application identifier is the program's name on the session
+// bus. A second start hands over to the first, which brings its main window to the front, and
+// ends; two programs on the same files would both check for updates and both install on quit.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform::gtk {
+namespace {
+
+void on_activate(GApplication*, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  // The first configured window is the main one; a program without one raises what it shows.
+  Window* main =
+      app.config.windows.empty() ? nullptr : find_window(app, app.config.windows.front().label);
+  if (!main && !app.windows.empty()) main = app.windows.front().get();
+  if (!main) return;
+  gtk_window_present_with_time(main->window, GDK_CURRENT_TIME);
+}
+
+}  // namespace
+
+void claim_single_instance(App& app) {
+  if (!g_application_id_is_valid(app.config.identifier.c_str())) return;
+  GApplication* application =
+      g_application_new(app.config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  // Without a session bus the program runs on its own, as before: nothing to hand over to.
+  if (!g_application_register(application, nullptr, &error)) {
+    g_clear_error(&error);
+    g_object_unref(application);
+    return;
+  }
+  if (g_application_get_is_remote(application)) {
+    g_application_activate(application);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    g_object_unref(application);
+    std::fflush(nullptr);
+    std::exit(0);
+  }
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
+  app.application = application;  // held for the life of the process: it owns the bus name
+}
+
+}  // namespace pellora::platform::gtk
