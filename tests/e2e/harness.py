@@ -618,6 +618,18 @@ class World:
         self.bus_address = self.bus.stdout.readline().decode().strip()
         check(self.bus_address, "the session bus did not start")
 
+    def start_notification_service(self):
+        """A stand-in for the desktop's notification service on the test's session bus; returns
+        the file where it records each notification it is asked to show."""
+        record = os.path.join(self.run, "notifications.jsonl")
+        env = dict(self.x_env(), DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+        self.notifications = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "..", "fixtures", "notification_service.py"),
+             record], env=env, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        check(self.notifications.stdout.readline().strip() == b"ready",
+              "the notification service did not start")
+        return record
+
     def make_home(self):
         for d in (self.config_home, self.data_home, os.path.join(self.home, ".cache"),
                   os.path.join(self.data_home, "applications")):
@@ -746,6 +758,8 @@ class World:
             p.stop()
         if getattr(self, "window_manager", None):
             self.window_manager.terminate()
+        if getattr(self, "notifications", None):
+            self.notifications.terminate()
         if getattr(self, "bus", None):
             self.bus.terminate()
         if self.xvfb:

@@ -14,6 +14,7 @@
 #include "platform/gtk/compat.h"
 #include "platform/local_content.h"
 #include "platform/opener/launch_gate.h"
+#include "platform/site_permissions/store.h"
 #include "platform/window_state/tracker.h"
 
 namespace pellora::platform {
@@ -81,7 +82,9 @@ struct App {
   // Set while a window's handler decides on a page's navigation or new-window request: an address
   // it hands to the default handler is judged by these circumstances.
   std::optional<opener::LaunchCircumstances> launch_context;
-  GApplication* application = nullptr;      // holds the program's name on the session bus
+  GApplication* application = nullptr;  // holds the program's name on the session bus
+  // The user's answers to sites' notification and location requests, read on first need.
+  std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
 };
 
@@ -91,6 +94,15 @@ Window* find_window(App& app, std::string_view label);
 Window* find_window(App& app, WebKitWebView* view);
 // Announces the exit request, saves, announces the exit and ends the loop; runs once.
 void request_exit(App& app, int status);
+
+// permission_prompt.cpp
+// Answers a notification or location request that the window's handler left to the user: from
+// the answer given before for the site, else by a bar above the page. False for other kinds.
+bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, PermissionKind kind);
+// A click on one of the window's page's notifications brings the window to the front.
+void watch_notifications(Window& window);
+// Hands the engine the sites whose notifications the user allowed or blocked before.
+void seed_notification_permissions(App& app, WebKitWebContext* context);
 
 // single_instance.cpp
 // Takes the application identifier on the session bus. When another program holds it already, asks

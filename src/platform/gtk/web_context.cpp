@@ -103,6 +103,11 @@ WebKitWebContext* make_context(App& app, const std::string& data_dir,
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   install_bridge(app, context);
+  g_signal_connect(context, "initialize-notification-permissions",
+                   G_CALLBACK(+[](WebKitWebContext* self, gpointer data) {
+                     seed_notification_permissions(*static_cast<App*>(data), self);
+                   }),
+                   &app);
   return context;
 }
 

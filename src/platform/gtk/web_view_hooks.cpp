@@ -309,7 +309,8 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
       webkit_permission_request_deny(request);
       return TRUE;
     case PermissionAnswer::Default:
-      return FALSE;  // the engine's own handling
+      // What the engine would refuse unasked (notifications, location) goes to the user.
+      return ask_user(app_of(*window), *window, request, kind_of(request)) ? TRUE : FALSE;
   }
   return FALSE;
 }
@@ -334,6 +335,7 @@ void connect_hooks(App&, Window& window) {
   g_signal_connect(window.view, "close", G_CALLBACK(on_close), &window);
   g_signal_connect(window.view, "permission-request", G_CALLBACK(on_permission), &window);
   g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+  watch_notifications(window);
   g_signal_connect(window.view, "user-message-received", G_CALLBACK(on_user_message_received),
                    &window);
   g_signal_connect(window.view, "notify::uri", G_CALLBACK(on_uri_changed), &window);

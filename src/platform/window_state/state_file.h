@@ -31,11 +31,8 @@ std::string serialize_window_states(const WindowStates& states);
 // bytes (a FIFO in its place is never waited on).
 WindowStates read_window_state_file(const std::filesystem::path& file);
 
-// Replaces the file with the document for the entries. The document is written to a temporary
-// file in the same folder, flushed to disk and renamed over the old file, so a crash leaves either
-// the old or the new file, never half of one. Missing folders are created. On failure the old file
-// is untouched, no temporary file is left behind, and the error says what failed. Temporary files
-// that earlier saves left behind (a crash mid-save) are removed once they are a minute old.
+// Replaces the file with the document for the entries, all at once (replace_file: the old or the
+// new file survives a crash, never half of one; stale temporary files of earlier saves go).
 Status write_window_state_file(const std::filesystem::path& file, const WindowStates& states);
 
 }  // namespace pellora::platform::window_state

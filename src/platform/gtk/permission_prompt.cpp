@@ -1,0 +1,170 @@
+// Asking the user about what the shell leaves to the user: a site's notifications and location.
+// A bar above the page names the site and the request with "Block" and "Allow"; the answer holds
+// for that origin from then on, across restarts, so nobody is asked twice.
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gtk_app.h"
+#include "platform/site_permissions/store.h"
+
+namespace pellora::platform::gtk {
+namespace {
+
+namespace sp = site_permissions;
+
+constexpr int BLOCK = 1;
+constexpr int ALLOW = 2;
+
+std::filesystem::path answers_file(App& app) {
+  auto dir = app_config_dir(app);
+  return dir ? std::filesystem::path(*dir) / sp::SITE_PERMISSIONS_FILE_NAME
+             : std::filesystem::path();
+}
+
+std::optional<sp::Kind> asked_kind(PermissionKind kind) {
+  if (kind == PermissionKind::Notifications) return sp::Kind::Notifications;
+  if (kind == PermissionKind::Geolocation) return sp::Kind::Geolocation;
+  return std::nullopt;
+}
+
+// One bar per window, site and kind; requests that come while it shows wait for its answer.
+struct Prompt {
+  App* app;
+  std::string origin;
+  sp::Kind kind;
+  std::vector<WebKitPermissionRequest*> requests;  // each holds a reference
+};
+
+void answer_all(Prompt& prompt, bool allowed) {
+  for (WebKitPermissionRequest* request : prompt.requests) {
+    if (allowed) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    g_object_unref(request);
+  }
+  prompt.requests.clear();
+}
+
+void on_response(GtkInfoBar* bar, int response, gpointer data) {
+  auto* prompt = static_cast<Prompt*>(data);
+  const bool allowed = response == ALLOW;
+  if (response == ALLOW || response == BLOCK) {
+    App& app = *prompt->app;
+    if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+    (*app.site_answers)[{prompt->origin, prompt->kind}] = allowed;
+    if (auto file = answers_file(app); !file.empty()) {
+      (void)sp::write_answers(file, *app.site_answers);  // unsaved, it is asked again next time
+    }
+  }
+  answer_all(*prompt, allowed);
+  gtk_widget_destroy(GTK_WIDGET(bar));
+}
+
+void drop_prompt(gpointer data) {
+  auto* prompt = static_cast<Prompt*>(data);
+  answer_all(*prompt, false);  // a window that closes unanswered refuses
+  delete prompt;
+}
+
+std::string question(const url::Url& site, sp::Kind kind) {
+  const std::string who = site.host().empty() ? site.origin() : site.host();
+  return who + (kind == sp::Kind::Notifications ? " wants to show notifications"
+                                                : " wants to know your location");
+}
+
+GtkInfoBar* find_bar(Window& window, const std::string& key) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(window.layout));
+  GtkInfoBar* found = nullptr;
+  for (GList* it = children; it && !found; it = it->next) {
+    const char* name = gtk_widget_get_name(GTK_WIDGET(it->data));
+    if (GTK_IS_INFO_BAR(it->data) && name && key == name) found = GTK_INFO_BAR(it->data);
+  }
+  g_list_free(children);
+  return found;
+}
+
+}  // namespace
+
+bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, PermissionKind kind) {
+  auto asked = asked_kind(kind);
+  auto site = url::parse(window.committed_uri);
+  if (!asked || !site || site->origin() == "null") return false;
+  const std::string origin = site->origin();
+
+  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  if (auto known = sp::answer_for(*app.site_answers, origin, *asked)) {
+    if (*known) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return true;
+  }
+
+  const std::string key =
+      "pellora-ask:" + origin + (*asked == sp::Kind::Notifications ? "#n" : "#g");
+  if (GtkInfoBar* shown = find_bar(window, key)) {
+    auto* prompt = static_cast<Prompt*>(g_object_get_data(G_OBJECT(shown), "pellora-prompt"));
+    prompt->requests.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+    return true;
+  }
+  auto* prompt =
+      new Prompt{&app, origin, *asked, {WEBKIT_PERMISSION_REQUEST(g_object_ref(request))}};
+  GtkWidget* bar = gtk_info_bar_new_with_buttons("_Block", BLOCK, "_Allow", ALLOW, nullptr);
+  gtk_widget_set_name(bar, key.c_str());
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
+  GtkWidget* label = gtk_label_new(question(*site, *asked).c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  g_object_set_data_full(G_OBJECT(bar), "pellora-prompt", prompt, drop_prompt);
+  g_signal_connect(bar, "response", G_CALLBACK(on_response), prompt);
+  // Above the page and below the menu bar: the bar takes its height from the page, not the window.
+  gtk_box_pack_start(window.layout, bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(window.layout, bar, window.menu_bar ? 1 : 0);
+  gtk_widget_show_all(bar);
+  return true;
+}
+
+namespace {
+
+// The engine shows a page's notifications through the desktop's notification service; a click on
+// one brings the window of that page to the front.
+gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  g_signal_connect_data(
+      notification, "clicked", G_CALLBACK(+[](WebKitNotification*, gpointer toplevel) {
+        gtk_window_present(GTK_WINDOW(toplevel));
+      }),
+      g_object_ref(window->window), [](gpointer toplevel, GClosure*) { g_object_unref(toplevel); },
+      GConnectFlags(0));
+  return FALSE;  // the engine's own display
+}
+
+}  // namespace
+
+void watch_notifications(Window& window) {
+  g_signal_connect(window.view, "show-notification", G_CALLBACK(on_show_notification), &window);
+}
+
+void seed_notification_permissions(App& app, WebKitWebContext* context) {
+  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  GList* allowed = nullptr;
+  GList* blocked = nullptr;
+  for (const auto& [key, is_allowed] : *app.site_answers) {
+    if (key.second != sp::Kind::Notifications) continue;
+    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(key.first.c_str());
+    if (!origin) continue;
+    if (is_allowed) {
+      allowed = g_list_prepend(allowed, origin);
+    } else {
+      blocked = g_list_prepend(blocked, origin);
+    }
+  }
+  webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+}  // namespace pellora::platform::gtk
