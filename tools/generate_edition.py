@@ -208,8 +208,12 @@ def plugins_section(doc, plugins):
     upd = plugins.get("updater")
     if upd is not None:
         for key in upd:
-            if key not in ("endpoints", "pubkey", "windows", "dangerousInsecureTransportProtocol"):
+            if key not in ("endpoints", "pubkey", "windows", "dangerousInsecureTransportProtocol",
+                           "maxInstallerBytes"):
                 fail(doc, f"plugins.updater.{key}", "is not an updater setting")
+        cap = upd.get("maxInstallerBytes")
+        if cap is not None and (not isinstance(cap, int) or isinstance(cap, bool) or cap <= 0):
+            fail(doc, "plugins.updater.maxInstallerBytes", "must be a positive whole number")
         ends = upd.get("endpoints")
         if (not isinstance(ends, list) or not ends
                 or not all(isinstance(u, str) and ABSOLUTE_URL.match(u) for u in ends)):
