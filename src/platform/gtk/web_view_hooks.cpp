@@ -76,6 +76,14 @@ bool refuse_silent_subframe_download(Window& window, WebKitResponsePolicyDecisio
 
 void center_on_opener(App& app, Window& window);
 
+// A window's navigation rules are for its main frame, but the engine does not say which frame a
+// navigation is for. Some documents can only be a frame's: "about:srcdoc" is an iframe's own, and
+// the engine never takes a main frame to a "data:" address a page asks for. Those are left to the
+// engine, so a sign-in page's inline frames are not refused by the pop-up's host list.
+bool only_ever_in_a_frame(const url::Url& target) {
+  return target.scheme() == "data" || target.href() == "about:srcdoc";
+}
+
 // A link followed with the middle button asks for a new window, as a browser's does; the engine
 // alone would take the window itself there.
 bool is_middle_click_on_link(WebKitNavigationAction* action) {
@@ -136,6 +144,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   if (!window->on_navigation) return FALSE;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::optional<url::Url> target = parse(webkit_uri_request_get_uri(request));
+  if (target && only_ever_in_a_frame(*target)) return FALSE;  // the engine's handling
   // An address the parser rejects cannot be judged, so it is not loaded.
   bool allowed = false;
   if (target) {

@@ -160,3 +160,24 @@ def popup_allows_asset_hosts_and_denies_its_own_window_open(w):
     asset = w.wait_loaded(since=mark, href="https://www.gstatic.com/asset-page")
     check(asset.query["w"] == "520", "the asset page did not load in the pop-up")
     check(popup.exists(), "the pop-up closed")
+
+
+FRAMED_SIGNIN = b"""<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
+<script src="/__e2e/e2e.js"></script></head><body><p>sign-in page with inline frames</p>
+<iframe srcdoc="<script>navigator.sendBeacon('https://accounts.google.com/__e2e/frame?kind=srcdoc')</script>"></iframe>
+<iframe src="data:text/html,<script>navigator.sendBeacon('https://accounts.google.com/__e2e/frame?kind=data')</script>"></iframe>
+</body></html>"""
+
+
+def signin_popup_shows_inline_frames(w):
+    """A provider's sign-in page may hold srcdoc and data: frames; the pop-up's host list is for
+    the page itself, so they load."""
+    w.server.route("accounts.google.com", "/o/signin",
+                   lambda _r: (200, {"Content-Type": "text/html; charset=utf-8"}, FRAMED_SIGNIN))
+    p, main, loaded = start_app(w)
+    mark = w.server.mark()
+    main.click(loaded, "open-signin")
+    p.wait_window("Sign in", timeout=15)
+    for kind in ("srcdoc", "data"):
+        w.server.wait_for(since=mark, beacon="frame", q={"kind": kind},
+                          what="the %s frame in the sign-in pop-up to load" % kind)
