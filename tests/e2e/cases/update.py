@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 
 from harness import FEED_HOST, HERE, check, wait_until
 from cases.common import start_app
@@ -155,3 +156,32 @@ def quit_with_no_update_installs_nothing(w):
     check(w.server.find(since=mark, host=FEED_HOST, path=path) == [],
           "the installer of the running version was downloaded")
     check(runs_in(record) == [], "an installer ran: %s" % runs_in(record))
+
+
+def quit_during_a_download_ends_cleanly(w):
+    """Quit while the update thread waits inside a transfer: the program ends with status 0 and
+    no crash, every time."""
+    folder = os.path.join(w.run, "release")
+    os.makedirs(folder, exist_ok=True)
+    installer = os.path.join(folder, "installer.sh")
+    with open(installer, "w") as f:
+        f.write("#!/bin/sh\nexit 0\n")
+    path = serve_release(w, NEW_VERSION, installer)
+    slow = w.server.routes[(FEED_HOST, path)]
+
+    def stalled(request):
+        time.sleep(20)
+        return slow(request)
+    w.server.route(FEED_HOST, path, stalled)
+    w.mark_first_run_done()
+    for attempt in range(20):
+        mark = w.server.mark()
+        p = w.start(PROGRAM)
+        main = p.wait_window("Pellora", timeout=30)
+        w.server.wait_for(since=mark, host=FEED_HOST, path=path, timeout=30,
+                          what="the installer download to start (attempt %d)" % attempt)
+        main.key("ctrl+q")
+        status = p.wait_exit(timeout=15)
+        check(status == 0, "attempt %d: the program ended with status %s" % (attempt, status))
+        check(not any("installed" in line for line in p.stderr_lines),
+              "attempt %d: an installer ran before it was downloaded" % attempt)
