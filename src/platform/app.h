@@ -20,6 +20,7 @@
 #include "platform/acl/permission_table.h"
 #include "platform/config.h"
 #include "platform/menu.h"
+#include "platform/window_state/state_file.h"
 #include "url/url.h"
 
 namespace pellora::platform {
@@ -104,12 +105,12 @@ using PermissionHandler = std::function<PermissionAnswer(
 // ---- windows ------------------------------------------------------------------------------------
 
 struct WindowBuilder {
-  WindowEntry entry;  // every attribute of the entry is applied
-  std::optional<WindowFeatures> features;  // for a window built for a new-window request
-  std::optional<Point> position;           // replaces the entry's x and y
-  NavigationHandler on_navigation;         // unset: the backend's default
-  NewWindowHandler on_new_window;          // unset: the backend's default
-  PermissionHandler on_permission;         // unset: the engine's own handling
+  WindowEntry entry;                            // every attribute of the entry is applied
+  std::optional<WindowFeatures> features;       // for a window built for a new-window request
+  std::optional<Point> position;                // replaces the entry's x and y
+  NavigationHandler on_navigation;              // unset: the backend's default
+  NewWindowHandler on_new_window;               // unset: the backend's default
+  PermissionHandler on_permission;              // unset: the engine's own handling
   std::vector<std::string> main_frame_scripts;  // run at document start, main frame only
 };
 
@@ -156,7 +157,7 @@ using CommandHandler = std::function<std::optional<Result<nlohmann::json>>(
     App& app, std::string_view name, const nlohmann::json& args)>;
 
 struct WindowStateOptions {
-  std::string file_name = ".window-state.json";
+  std::string file_name = std::string(window_state::WINDOW_STATE_FILE_NAME);
   std::function<bool(std::string_view label)> filter;  // true: the window is tracked
 };
 
@@ -183,6 +184,9 @@ void register_window_state(AppBuilder& b, WindowStateOptions options);
 void register_setup(AppBuilder& b, std::function<Status(App&)> setup);
 void register_window_event_handler(AppBuilder& b,
                                    std::function<void(App&, const WindowEvent&)> handler);
+
+// How a failed build or start of the application is reported, followed by ": " and the reason.
+inline constexpr std::string_view BUILD_FAILURE = "error while building the desktop shell";
 
 struct BuildInputs {
   const ShellConfig* config = nullptr;

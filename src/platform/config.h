@@ -17,7 +17,8 @@ namespace pellora::platform {
 struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height pixels of red, green, blue, alpha; rows top down
+  std::vector<std::uint8_t>
+      rgba;  // width * height pixels of red, green, blue, alpha; rows top down
 };
 
 struct Color {
@@ -31,8 +32,12 @@ struct WindowUrl {
   std::optional<url::Url> external;       // Kind::External: the parsed absolute address
 };
 
+// The label of the main window: the configuration's window entry the setup sequence opens, the
+// window events and menus are about.
+inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
+
 struct WindowEntry {
-  std::string label = "main";
+  std::string label = std::string(MAIN_WINDOW_LABEL);
   bool create = true;
   WindowUrl url;
   std::optional<std::string> title;

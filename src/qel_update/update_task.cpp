@@ -77,7 +77,7 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
   if (seams.write_line)
     seams.write_line("qel-update: " + version + " downloaded, installs on quit");
   // Both members' names sort in their fixed order, so the unordered payload keeps it as well.
-  (void)platform::emit_to(app, "main", "qel-update",
+  (void)platform::emit_to(app, platform::MAIN_WINDOW_LABEL, "qel-update",
                           nlohmann::json(to_json(UpdateStatus::ready(version))));
   return ok();
 }

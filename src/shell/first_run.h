@@ -14,7 +14,8 @@ namespace pellora::shell {
 
 inline constexpr std::string_view FIRST_RUN_MARKER = ".first-run-done";
 inline constexpr std::string_view FIRST_RUN_MARKER_CONTENT = "1";
-inline constexpr std::string_view WINDOW_STATE_FILE = ".window-state.json";
+inline constexpr std::string_view WINDOW_STATE_FILE =
+    platform::window_state::WINDOW_STATE_FILE_NAME;
 inline constexpr std::string_view FIRST_RUN_SECTION = "desktop-web";
 inline constexpr std::string_view FIRST_RUN_MEMBER = "firstRun";
 inline constexpr std::string_view CAMPAIGN_MEDIUM_KEY = "utm_medium";

@@ -35,7 +35,9 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
       });
   platform::register_http(*builder);
   platform::register_opener(*builder);
-  platform::register_window_state(*builder, {".window-state.json", tracked_by_window_state});
+  platform::register_window_state(
+      *builder,
+      {std::string(platform::window_state::WINDOW_STATE_FILE_NAME), tracked_by_window_state});
   platform::register_setup(*builder,
                            [has_updater, name = context.package.name, hooks](platform::App& app) {
                              return run_setup(app, has_updater, name, hooks);
@@ -44,7 +46,8 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   // a failed save never holds up the close.
   platform::register_window_event_handler(
       *builder, [](platform::App& app, const platform::WindowEvent& event) {
-        if (event.kind == platform::WindowEventKind::CloseRequested && event.label == "main") {
+        if (event.kind == platform::WindowEventKind::CloseRequested &&
+            event.label == platform::MAIN_WINDOW_LABEL) {
           (void)platform::save_window_state(app);
         }
       });
@@ -57,7 +60,8 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   inputs.version = context.package.version.text;
   Result<platform::App*> app = platform::build(std::move(builder), std::move(inputs));
   if (!app) {
-    std::fprintf(stderr, "error while building the desktop shell: %s\n", app.error().c_str());
+    std::fprintf(stderr, "%s: %s\n", std::string(platform::BUILD_FAILURE).c_str(),
+                 app.error().c_str());
     return 1;
   }
 

@@ -38,7 +38,8 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
   const std::string menu_label = product_name;
 
   // 2. The first entry labelled exactly "main"; the sequence changes only its own copy.
-  const platform::WindowEntry* configured = platform::find_window_entry(config, "main");
+  const platform::WindowEntry* configured =
+      platform::find_window_entry(config, platform::MAIN_WINDOW_LABEL);
   if (!configured) return fail(missing_main_message(config));
   platform::WindowEntry entry = *configured;
 

@@ -50,8 +50,8 @@ platform::NewWindowHandler make_main_new_window_handler(platform::App& app,
         return platform::NewWindowAnswer{std::move(label)};
       }
       case NewWindowAction::LoadInMain:
-        if (platform::window_exists(*app, "main"))
-          (void)platform::navigate(*app, "main", *decision.target);
+        if (platform::window_exists(*app, platform::MAIN_WINDOW_LABEL))
+          (void)platform::navigate(*app, platform::MAIN_WINDOW_LABEL, *decision.target);
         return {};
       case NewWindowAction::OpenExternally:
         (void)platform::open_url(*app, decision.target->href());

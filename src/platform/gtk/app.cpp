@@ -85,7 +85,7 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
     WindowBuilder builder;
     builder.entry = entry;
     if (Status status = build_window(app, std::move(builder)); !status) {
-      std::fprintf(stderr, "error while building the desktop shell: %s\n", status.error().c_str());
+      std::fprintf(stderr, "%s: %s\n", std::string(BUILD_FAILURE).c_str(), status.error().c_str());
       return 1;
     }
   }
