@@ -103,6 +103,8 @@ WebKitWebContext* make_context(App& app, const std::string& data_dir,
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   install_bridge(app, context);
+  watch_downloads(app, context);
+  enable_spell_checking(context);
   return context;
 }
 
