@@ -56,10 +56,10 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   const std::int64_t now = g_get_monotonic_time();
   const bool again = recovery.last_crash_time != 0 && now - recovery.last_crash_time < kCrashWindowUs;
   recovery.last_crash_time = now;
-  if (again && !address.empty() && show_error_page(app, *window, address, LoadFailure::Crashed)) {
+  if (again && !address.empty()) {
     std::fprintf(stderr, "pellora: the web process of window \"%s\" %s again within a minute\n",
                  window->label.c_str(), reason_text(reason));
-    return;
+    if (show_error_page(app, *window, address, LoadFailure::Crashed)) return;
   }
   std::fprintf(stderr, "pellora: the web process of window \"%s\" %s; reloading %s\n",
                window->label.c_str(), reason_text(reason), address.c_str());

@@ -80,6 +80,7 @@ def csv_export_lands_in_downloads_under_unique_names(w):
     p.wait_stderr(r"downloaded .*/Downloads/contacts\.csv$")
     with open(first, "rb") as f:
         check(f.read() == CSV, "the first export's bytes differ")
+    w.settle(1.0)  # the page repaints at its new height after the bar came
     w.screenshot_painted(main, "download-bar.png")
 
     # The bar is below the page, so the page has not moved: the same layout still holds.
