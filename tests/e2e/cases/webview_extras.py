@@ -120,6 +120,26 @@ def unresolvable_app_host_shows_error_page_until_the_network_returns(w):
     still_showing(w, main, loaded)
 
 
+def untrusted_certificate_shows_error_page_without_a_way_around(w):
+    # The test's own certificate bundle without the run's authority: no fixture host is trusted.
+    with open("/etc/ssl/certs/ca-certificates.crt", "rb") as f:
+        bundle = f.read()
+    with open("/etc/ssl/certs/ca-certificates.crt", "wb") as f:
+        f.write(bundle[:bundle.rindex(b"-----BEGIN CERTIFICATE-----")])
+    w.mark_first_run_done()
+    p = w.start()
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    p.wait_stderr(r"^pellora: https://app\.pellora\.com/ could not be shown \(tls\)", timeout=30)
+    w.screenshot_painted(main, "tls-error-page.png")
+    # Neither the network coming back nor a retry gets past the certificate.
+    mark = w.server.mark()
+    subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+    main.key("ctrl+r")
+    w.settle(3.0)
+    check(not w.server.find(since=mark, host=APP_HOST, path="/"), "a page was served past an "
+          "untrusted certificate")
+
+
 # ---- crash recovery
 
 

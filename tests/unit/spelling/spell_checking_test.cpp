@@ -33,8 +33,9 @@ TEST(SpellingLanguages, FromTheLocalesLanguageNames) {
 }
 
 TEST(SpellChecking, TheContextChecksInTheLocalesInstalledLanguages) {
+  // GLib takes the language list from LANGUAGE first; xx_YY has no dictionary anywhere.
   ASSERT_EQ(setenv("LANGUAGE", "en_US:xx_YY", 1), 0);
-  ASSERT_EQ(setenv("LANG", "en_US.UTF-8", 1), 0);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
   WebKitWebContext* context = webkit_web_context_new();
   enable_spell_checking(context);
   EXPECT_TRUE(webkit_web_context_get_spell_checking_enabled(context));
