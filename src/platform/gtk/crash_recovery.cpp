@@ -54,7 +54,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   recovery.web_process_gone = true;
   const std::string address = last_address(*window);
   const std::int64_t now = g_get_monotonic_time();
-  const bool again = recovery.last_crash_time != 0 && now - recovery.last_crash_time < kCrashWindowUs;
+  const bool again =
+      recovery.last_crash_time != 0 && now - recovery.last_crash_time < kCrashWindowUs;
   recovery.last_crash_time = now;
   if (again && !address.empty()) {
     std::fprintf(stderr, "pellora: the web process of window \"%s\" %s again within a minute\n",

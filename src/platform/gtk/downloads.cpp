@@ -109,7 +109,9 @@ void on_show_in_folder(GtkButton*, gpointer data) {
   g_free(folder);
 }
 
-void on_cancel(GtkButton*, gpointer data) { webkit_download_cancel(static_cast<Row*>(data)->download); }
+void on_cancel(GtkButton*, gpointer data) {
+  webkit_download_cancel(static_cast<Row*>(data)->download);
+}
 
 void hide_bar_when_empty(GtkWidget* bar) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(bar));

@@ -154,8 +154,7 @@ bool show_error_page(App& app, Window& window, const std::string& address, LoadF
   // history entry of that address; its own document lives on the local-content origin, which no
   // remote page can reach.
   const std::string base = local_address(kErrorPagePath) + "?address=" + escaped(address) +
-                           "&host=" + escaped(host_of(address)) +
-                           "&reason=" + reason_word(failure);
+                           "&host=" + escaped(host_of(address)) + "&reason=" + reason_word(failure);
   window.recovery.error_page_for = address;
   window.recovery.error_page_starting = true;
   window.recovery.retry_when_online = is_network_failure(failure);

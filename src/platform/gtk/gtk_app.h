@@ -23,11 +23,11 @@ namespace gtk {
 // What the error page and crash recovery know of a window's page (error_page.cpp,
 // crash_recovery.cpp).
 struct PageRecovery {
-  std::string error_page_for;  // the address the error page stands in for, while it shows
-  bool error_page_starting = false;     // the error page has been asked for and not yet started
-  bool retry_when_online = false;       // the error page is for a network failure
-  bool web_process_gone = false;        // since the last load started
-  std::int64_t last_crash_time = 0;     // g_get_monotonic_time(); 0 for never
+  std::string error_page_for;        // the address the error page stands in for, while it shows
+  bool error_page_starting = false;  // the error page has been asked for and not yet started
+  bool retry_when_online = false;    // the error page is for a network failure
+  bool web_process_gone = false;     // since the last load started
+  std::int64_t last_crash_time = 0;  // g_get_monotonic_time(); 0 for never
 };
 
 // One window and its web view. Owned by App::windows until the window is destroyed.
