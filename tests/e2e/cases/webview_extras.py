@@ -205,6 +205,18 @@ def browser_keys_find_go_back_reload_and_print(w):
                       pred=lambda r: r.beacon in ("loaded", "shown") and
                       r.query.get("href") == APP_URL + "second")
 
+    # The mouse's back button (button 8) goes back too.
+    mark = w.server.mark()
+    x, y, width, height = main.geometry()
+    main.click_screen(x + width // 2, y + height // 2, button=8)
+    w.server.wait_for(since=mark, beacon="shown", what="the app page after the back button",
+                      pred=lambda r: r.query.get("href") == APP_URL)
+    mark = w.server.mark()
+    main.key("alt+Right")
+    w.server.wait_for(since=mark, what="the second page once more",
+                      pred=lambda r: r.beacon in ("loaded", "shown") and
+                      r.query.get("href") == APP_URL + "second")
+
     # F5 reloads the page.
     mark = w.server.mark()
     main.key("F5")
