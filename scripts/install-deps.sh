@@ -9,6 +9,8 @@ packages=(
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev brotli libicu-dev
+  # spell checking dictionaries of the web view
+  hunspell-en-us
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   minisign openssl ca-certificates iproute2 util-linux coreutils dbus-x11 curl libglib2.0-bin

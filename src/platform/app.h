@@ -117,6 +117,9 @@ struct WindowBuilder {
 Status build_window(App& app, WindowBuilder builder);
 bool window_exists(App& app, std::string_view label);
 Status navigate(App& app, std::string_view label, const url::Url& target);
+// Runs a script in the window's page. A window without a live page of its own (its web process
+// ended, or the error page stands in for its address) has nothing to run it in: it loads its
+// address again instead, which is what the shell's Reload script asks of a page.
 Status eval_script(App& app, std::string_view label, std::string_view script);
 // An ordinary close request, as the user's close button makes.
 Status request_close(App& app, std::string_view label);

@@ -21,6 +21,16 @@ namespace pellora::platform {
 
 namespace gtk {
 
+// What the error page and crash recovery know of a window's page (error_page.cpp,
+// crash_recovery.cpp).
+struct PageRecovery {
+  std::string error_page_for;        // the address the error page stands in for, while it shows
+  bool error_page_starting = false;  // the error page has been asked for and not yet started
+  bool retry_when_online = false;    // the error page is for a network failure
+  bool web_process_gone = false;     // since the last load started
+  std::int64_t last_crash_time = 0;  // g_get_monotonic_time(); 0 for never
+};
+
 // One window and its web view. Owned by App::windows until the window is destroyed.
 struct Window {
   std::string label;
@@ -51,6 +61,9 @@ struct Window {
   // whose page area no longer matches.
   std::optional<std::pair<int, int>> normal_size;
   GtkAccelGroup* accelerators = nullptr;
+  PageRecovery recovery;
+  GtkWidget* find_bar = nullptr;      // browser_keys.cpp
+  GtkWidget* download_bar = nullptr;  // downloads.cpp
 };
 
 }  // namespace gtk
@@ -129,6 +142,29 @@ void attach_menu_bar(App& app, Window& window);
 
 // opener.cpp
 std::string opener_page_script();
+
+// error_page.cpp: our own page in place of an address the window cannot load.
+enum class LoadFailure { Offline, NameNotResolved, Refused, TimedOut, Tls, Crashed, Other };
+void watch_load_failures(App& app, Window& window);
+// Shows the error page for `address`; false when this edition's local content has none.
+bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure);
+
+// crash_recovery.cpp
+void watch_web_process(App& app, Window& window);
+// A window whose page cannot run a script (its web process ended, or the error page stands in for
+// its address) loads its address again instead; returns whether it did.
+bool reload_if_no_live_page(Window& window);
+
+// downloads.cpp
+void watch_downloads(App& app, WebKitWebContext* context);
+
+// browser_keys.cpp
+void connect_browser_keys(App& app, Window& window);
+
+// spell_checking.cpp
+void enable_spell_checking(WebKitWebContext* context);
+// The dictionaries to ask for, from the locale's language names (g_get_language_names()).
+std::vector<std::string> spelling_languages(const char* const* language_names);
 
 // ---- script bridge: implemented by gtk/bridge*.cpp and gtk/events.cpp. The backend calls these;
 // the bridge keeps its own state.

@@ -108,6 +108,8 @@ WebKitWebContext* make_context(App& app, const std::string& data_dir,
                      seed_notification_permissions(*static_cast<App*>(data), self);
                    }),
                    &app);
+  watch_downloads(app, context);
+  enable_spell_checking(context);
   return context;
 }
 

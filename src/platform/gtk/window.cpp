@@ -392,6 +392,9 @@ Status build_window(App& app, WindowBuilder builder) {
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(gtk::on_key), &window);
   g_signal_connect(window.window, "window-state-event", G_CALLBACK(gtk::on_window_state), &window);
   gtk::connect_hooks(app, window);
+  gtk::watch_load_failures(app, window);
+  gtk::watch_web_process(app, window);
+  gtk::connect_browser_keys(app, window);
   gtk::attach_menu_bar(app, window);
   // Once the menu bar is in, so that the window is sized around it.
   gtk::size_page_area(window.window, entry);
@@ -432,6 +435,9 @@ Status navigate(App& app, std::string_view label, const url::Url& target) {
 Status eval_script(App& app, std::string_view label, std::string_view script) {
   gtk::Window* window = gtk::find_window(app, label);
   if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
+  // A dead page or the error page has no document of the window's own to run the script in; the
+  // shell's script there is its Reload, which the view then does itself.
+  if (gtk::reload_if_no_live_page(*window)) return ok();
   webkit_web_view_evaluate_javascript(window->view, script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);

@@ -122,7 +122,7 @@ TEST(ReleaseEdition, ContextCarriesIdentityTableAndPage) {
   EXPECT_TRUE(context.package.version.pre_release.empty());
   EXPECT_TRUE(context.package.version.build.empty());
   EXPECT_EQ(context.permissions.allowed.size(), 99u);
-  EXPECT_EQ(context.local_content.assets.size(), 1u);
+  EXPECT_EQ(context.local_content.assets.size(), 2u);  // the placeholder and the error page
 }
 
 TEST(ReleaseEdition, ContextIsMadeOnItsOwnThread) {
@@ -132,10 +132,10 @@ TEST(ReleaseEdition, ContextIsMadeOnItsOwnThread) {
 
 TEST(LocalStartPage, DecompressesToTheExactPage) {
   auto table = local_content_table();
-  ASSERT_EQ(table.assets.size(), 1u);
-  EXPECT_EQ(table.assets[0].path, "/index.html");
-  EXPECT_EQ(table.assets[0].mime_type, "text/html");
-  EXPECT_LT(table.assets[0].brotli_size, 303u);  // kept compressed in the table
+  const platform::LocalAsset* asset = platform::find_local_asset(table, "/index.html");
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->mime_type, "text/html");
+  EXPECT_LT(asset->brotli_size, 303u);  // kept compressed in the table
 
   auto page = platform::read_local_asset(table, "/index.html");
   ASSERT_TRUE(page.ok()) << page.error();
@@ -149,6 +149,21 @@ TEST(LocalStartPage, DecompressesToTheExactPage) {
 
   EXPECT_FALSE(platform::read_local_asset(table, "/missing.html").ok());
   EXPECT_FALSE(platform::read_local_asset(table, "index.html").ok());
+}
+
+// The error page is shown when the network is the problem: everything it needs is in the file.
+TEST(LocalErrorPage, IsHtmlThatLoadsNothingFromOutside) {
+  auto table = local_content_table();
+  const platform::LocalAsset* asset = platform::find_local_asset(table, "/error.html");
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->mime_type, "text/html");
+  auto page = platform::read_local_asset(table, "/error.html");
+  ASSERT_TRUE(page.ok()) << page.error();
+  EXPECT_NE(page->find("Try again"), std::string::npos);
+  // No address of any kind: no source, link, style import or scheme-relative URL.
+  for (const char* outside : {"src=", "href=", "url(", "@import", "//"}) {
+    EXPECT_EQ(page->find(outside), std::string::npos) << outside;
+  }
 }
 
 TEST(LocalStartPage, CorruptDataIsAnErrorNotACrash) {

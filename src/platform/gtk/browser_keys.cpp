@@ -1,0 +1,207 @@
+// The keys and mouse buttons users expect of a browser view: Ctrl+F find in page, Ctrl+P print,
+// Alt+Left / Alt+Right and the mouse's back and forward buttons for history, F5 reload. A key the
+// window's menu binds stays the menu's. History moves are navigations like any other: the window's
+// navigation hook judges them.
+#include <string>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform::gtk {
+namespace {
+
+constexpr guint kMouseBack = 8;
+constexpr guint kMouseForward = 9;
+
+struct FindBar {
+  Window* window;
+  GtkSearchEntry* entry = nullptr;
+  GtkLabel* matches = nullptr;
+};
+
+FindBar* find_bar_of(Window& window) {
+  if (!window.find_bar) return nullptr;
+  return static_cast<FindBar*>(g_object_get_data(G_OBJECT(window.find_bar), "pellora-find"));
+}
+
+void close_find_bar(FindBar& bar) {
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(bar.window->view));
+  gtk_widget_hide(bar.window->find_bar);
+  gtk_widget_grab_focus(GTK_WIDGET(bar.window->view));
+}
+
+void search(FindBar& bar) {
+  WebKitFindController* finder = webkit_web_view_get_find_controller(bar.window->view);
+  const char* text = gtk_entry_get_text(GTK_ENTRY(bar.entry));
+  if (!text || !*text) {
+    webkit_find_controller_search_finish(finder);
+    gtk_label_set_text(bar.matches, "");
+    return;
+  }
+  webkit_find_controller_search(
+      finder, text, WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND,
+      G_MAXUINT);
+}
+
+void on_search_changed(GtkSearchEntry*, gpointer data) { search(*static_cast<FindBar*>(data)); }
+
+void on_next(GtkWidget*, gpointer data) {
+  auto* bar = static_cast<FindBar*>(data);
+  webkit_find_controller_search_next(webkit_web_view_get_find_controller(bar->window->view));
+}
+
+void on_previous(GtkWidget*, gpointer data) {
+  auto* bar = static_cast<FindBar*>(data);
+  webkit_find_controller_search_previous(webkit_web_view_get_find_controller(bar->window->view));
+}
+
+void on_stop(GtkWidget*, gpointer data) { close_find_bar(*static_cast<FindBar*>(data)); }
+
+void on_found(WebKitFindController*, guint count, gpointer label) {
+  const std::string text = count == 1 ? "1 match" : std::to_string(count) + " matches";
+  gtk_label_set_text(GTK_LABEL(label), text.c_str());
+}
+
+void on_not_found(WebKitFindController*, gpointer label) {
+  gtk_label_set_text(GTK_LABEL(label), "No matches");
+}
+
+GtkWidget* icon_button(const char* icon, const char* tooltip) {
+  GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_tooltip_text(button, tooltip);
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  return button;
+}
+
+FindBar& make_find_bar(Window& window) {
+  auto* bar = new FindBar{&window};
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  g_object_set(box, "margin", 4, nullptr);
+  g_object_set_data_full(G_OBJECT(box), "pellora-find", bar,
+                         [](gpointer p) { delete static_cast<FindBar*>(p); });
+  bar->entry = GTK_SEARCH_ENTRY(gtk_search_entry_new());
+  gtk_entry_set_placeholder_text(GTK_ENTRY(bar->entry), "Find in page");
+  gtk_entry_set_width_chars(GTK_ENTRY(bar->entry), 28);
+  bar->matches = GTK_LABEL(gtk_label_new(""));
+  GtkWidget* previous = icon_button("go-up-symbolic", "Previous match");
+  GtkWidget* next = icon_button("go-down-symbolic", "Next match");
+  GtkWidget* close = icon_button("window-close-symbolic", "Close");
+  g_signal_connect(bar->entry, "search-changed", G_CALLBACK(on_search_changed), bar);
+  g_signal_connect(bar->entry, "activate", G_CALLBACK(on_next), bar);
+  g_signal_connect(bar->entry, "next-match", G_CALLBACK(on_next), bar);
+  g_signal_connect(bar->entry, "previous-match", G_CALLBACK(on_previous), bar);
+  g_signal_connect(bar->entry, "stop-search", G_CALLBACK(on_stop), bar);
+  g_signal_connect(previous, "clicked", G_CALLBACK(on_previous), bar);
+  g_signal_connect(next, "clicked", G_CALLBACK(on_next), bar);
+  g_signal_connect(close, "clicked", G_CALLBACK(on_stop), bar);
+  // Tied to the label, so the engine's answers stop when the bar goes with its window.
+  WebKitFindController* finder = webkit_web_view_get_find_controller(window.view);
+  g_signal_connect_object(finder, "found-text", G_CALLBACK(on_found), bar->matches,
+                          GConnectFlags(0));
+  g_signal_connect_object(finder, "failed-to-find-text", G_CALLBACK(on_not_found), bar->matches,
+                          GConnectFlags(0));
+
+  GtkBox* row = GTK_BOX(box);
+  gtk_box_pack_start(row, GTK_WIDGET(bar->entry), FALSE, FALSE, 0);
+  gtk_box_pack_start(row, previous, FALSE, FALSE, 0);
+  gtk_box_pack_start(row, next, FALSE, FALSE, 0);
+  gtk_box_pack_start(row, GTK_WIDGET(bar->matches), FALSE, FALSE, 0);
+  gtk_box_pack_end(row, close, FALSE, FALSE, 0);
+  gtk_widget_show_all(box);
+  // Right above the page.
+  gtk_box_pack_end(window.layout, box, FALSE, FALSE, 0);
+  window.find_bar = box;
+  return *bar;
+}
+
+void open_find_bar(Window& window) {
+  FindBar* bar = find_bar_of(window);
+  if (!bar) bar = &make_find_bar(window);
+  gtk_widget_show(window.find_bar);
+  gtk_widget_grab_focus(GTK_WIDGET(bar->entry));  // selects what was searched before
+  search(*bar);
+}
+
+// The print dialog runs its own loop until it closes; it starts from the event loop rather than
+// inside the key handler. The idle holds the view, not our record.
+gboolean print_later(gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!gtk_widget_in_destruction(GTK_WIDGET(view)) && GTK_IS_WINDOW(toplevel)) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    webkit_print_operation_run_dialog(operation, GTK_WINDOW(toplevel));
+    g_object_unref(operation);  // a print job it started keeps what it needs
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void print(Window& window) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, print_later, g_object_ref(window.view), g_object_unref);
+}
+
+void go_back(Window& window) {
+  if (webkit_web_view_can_go_back(window.view)) webkit_web_view_go_back(window.view);
+}
+
+void go_forward(Window& window) {
+  if (webkit_web_view_can_go_forward(window.view)) webkit_web_view_go_forward(window.view);
+}
+
+void reload(Window& window) {
+  if (!reload_if_no_live_page(window)) webkit_web_view_reload(window.view);
+}
+
+// The window's own accelerators (its menu's) come first: a browser key the menu binds is the
+// menu's.
+bool menu_binds(const Window& window, guint key, GdkModifierType modifiers) {
+  if (!window.accelerators) return false;
+  guint count = 0;
+  gtk_accel_group_query(window.accelerators, key, modifiers, &count);
+  return count > 0;
+}
+
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  const auto modifiers =
+      static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (menu_binds(*window, key, modifiers)) return FALSE;
+  if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
+    open_find_bar(*window);
+  } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_p) {
+    print(*window);
+  } else if ((modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) ||
+             (modifiers == 0 && key == GDK_KEY_Back)) {
+    go_back(*window);
+  } else if ((modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) ||
+             (modifiers == 0 && key == GDK_KEY_Forward)) {
+    go_forward(*window);
+  } else if (modifiers == 0 && (key == GDK_KEY_F5 || key == GDK_KEY_Reload)) {
+    reload(*window);
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  if (event->button == kMouseBack) {
+    go_back(*window);
+    return TRUE;
+  }
+  if (event->button == kMouseForward) {
+    go_forward(*window);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void connect_browser_keys(App&, Window& window) {
+  g_signal_connect(window.window, "key-press-event", G_CALLBACK(on_key), &window);
+  g_signal_connect(window.view, "button-press-event", G_CALLBACK(on_button), &window);
+}
+
+}  // namespace pellora::platform::gtk

@@ -1,0 +1,261 @@
+// Files the engine saves rather than shows: each goes under the user's download folder with a name
+// no other file has (an export of the same name never replaces an earlier one), and a bar in the
+// window shows its progress and, when done, offers "Open" and "Show in folder". Which responses may
+// be saved at all is decided before this, with the navigation hooks.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform::gtk {
+namespace {
+
+std::string download_folder() {
+  // Without XDG folders GLib names none (or the home folder itself): the files then go to a
+  // folder of their own rather than among the user's dotfiles.
+  const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (xdg && g_strcmp0(xdg, g_get_home_dir()) != 0) return xdg;
+  gchar* folder = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+  std::string out(folder);
+  g_free(folder);
+  return out;
+}
+
+// A plain file name from the server's suggestion: no folders, no hidden file, never empty.
+std::string safe_file_name(const char* suggested) {
+  std::string name = suggested ? suggested : "";
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  }
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
+  if (name.empty()) name = "download";
+  return name;
+}
+
+// "report.csv", "report (1).csv", "report (2).csv", ...; a compound extension stays whole.
+std::string numbered(const std::string& name, int n) {
+  if (n == 0) return name;
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos || dot == 0) dot = name.size();
+  return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+bool taken(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// Names handed to downloads still running: two saves of the same name at once get two names.
+std::set<std::string>& reserved() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+std::string unique_path(const std::string& folder, const std::string& name) {
+  for (int n = 0;; ++n) {
+    gchar* joined = g_build_filename(folder.c_str(), numbered(name, n).c_str(), nullptr);
+    std::string path(joined);
+    g_free(joined);
+    // The engine writes to "<name>.wkdownload" and renames it when the transfer is complete,
+    // so a failed or cancelled download never leaves a partial file under the final name.
+    if (!taken(path) && !taken(path + ".wkdownload") && !reserved().count(path)) return path;
+  }
+}
+
+// One download's row in the window's bar. The row owns the record; the record holds the download.
+struct Row {
+  WebKitDownload* download = nullptr;
+  std::string path;
+  GtkWidget* row = nullptr;
+  GtkLabel* status = nullptr;
+  GtkProgressBar* progress = nullptr;
+  GtkWidget* cancel = nullptr;
+  GtkWidget* open = nullptr;
+  GtkWidget* show = nullptr;
+  bool running = true;
+};
+
+void release(Row* row) {
+  reserved().erase(row->path);
+  g_signal_handlers_disconnect_by_data(row->download, row);
+  if (row->running) webkit_download_cancel(row->download);
+  g_object_unref(row->download);
+  delete row;
+}
+
+void launch(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return;
+  GError* error = nullptr;
+  // The user's own click on our bar, for a file the user asked to save: no page is involved.
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+    std::fprintf(stderr, "pellora: %s could not be opened: %s\n", path.c_str(),
+                 error ? error->message : "no application");
+    if (error) g_error_free(error);
+  }
+  g_free(uri);
+}
+
+void on_open(GtkButton*, gpointer data) { launch(static_cast<Row*>(data)->path); }
+
+void on_show_in_folder(GtkButton*, gpointer data) {
+  gchar* folder = g_path_get_dirname(static_cast<Row*>(data)->path.c_str());
+  launch(folder);
+  g_free(folder);
+}
+
+void on_cancel(GtkButton*, gpointer data) {
+  webkit_download_cancel(static_cast<Row*>(data)->download);
+}
+
+void hide_bar_when_empty(GtkWidget* bar) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+  if (!children) gtk_widget_hide(bar);
+  g_list_free(children);
+}
+
+void on_dismiss(GtkButton*, gpointer data) {
+  GtkWidget* row = static_cast<Row*>(data)->row;
+  GtkWidget* bar = gtk_widget_get_parent(row);
+  gtk_widget_destroy(row);  // releases the record
+  if (bar) hide_bar_when_empty(bar);
+}
+
+std::string file_name(const std::string& path) {
+  gchar* base = g_path_get_basename(path.c_str());
+  std::string out(base);
+  g_free(base);
+  return out;
+}
+
+void on_progress(WebKitDownload* download, GParamSpec*, gpointer data) {
+  auto* row = static_cast<Row*>(data);
+  if (!row->running) return;
+  gtk_progress_bar_set_fraction(row->progress, webkit_download_get_estimated_progress(download));
+}
+
+void on_failed(WebKitDownload*, GError* error, gpointer data) {
+  auto* row = static_cast<Row*>(data);
+  row->running = false;
+  const bool cancelled = error && error->domain == WEBKIT_DOWNLOAD_ERROR &&
+                         error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER;
+  gtk_label_set_text(row->status, cancelled ? "Cancelled" : "Failed");
+  std::fprintf(stderr, "pellora: download of %s %s%s%s\n", file_name(row->path).c_str(),
+               cancelled ? "cancelled" : "failed", cancelled || !error ? "" : ": ",
+               cancelled || !error ? "" : error->message);
+}
+
+// Emitted after "failed" too; only a download that did not fail is complete.
+void on_finished(WebKitDownload*, gpointer data) {
+  auto* row = static_cast<Row*>(data);
+  reserved().erase(row->path);
+  gtk_widget_hide(row->cancel);
+  if (!row->running) return;
+  row->running = false;
+  gtk_progress_bar_set_fraction(row->progress, 1.0);
+  gtk_label_set_text(row->status, "Done");
+  gtk_widget_show(row->open);
+  gtk_widget_show(row->show);
+  std::fprintf(stderr, "pellora: downloaded %s\n", row->path.c_str());
+}
+
+GtkWidget* bar_of(Window& window) {
+  if (window.download_bar) return window.download_bar;
+  window.download_bar = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(window.download_bar), "download-bar");
+  // Below the page, so the page does not move under the pointer when the bar comes: packed at
+  // the box's end, ahead of the web view in the box's list.
+  gtk_box_pack_end(window.layout, window.download_bar, FALSE, FALSE, 0);
+  int view_position = 0;
+  gtk_container_child_get(GTK_CONTAINER(window.layout), GTK_WIDGET(window.view), "position",
+                          &view_position, nullptr);
+  gtk_box_reorder_child(window.layout, window.download_bar, view_position);
+  return window.download_bar;
+}
+
+GtkWidget* button(const char* label, GCallback callback, Row* row) {
+  GtkWidget* widget = gtk_button_new_with_mnemonic(label);
+  g_signal_connect(widget, "clicked", callback, row);
+  return widget;
+}
+
+void add_row(Window& window, Row* row) {
+  GtkWidget* bar = bar_of(window);
+  row->row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  g_object_set(row->row, "margin", 6, nullptr);
+  g_object_set_data_full(G_OBJECT(row->row), "pellora-download", row,
+                         [](gpointer p) { release(static_cast<Row*>(p)); });
+  GtkWidget* name = gtk_label_new(file_name(row->path).c_str());
+  gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_widget_set_tooltip_text(name, row->path.c_str());
+  row->progress = GTK_PROGRESS_BAR(gtk_progress_bar_new());
+  gtk_widget_set_valign(GTK_WIDGET(row->progress), GTK_ALIGN_CENTER);
+  gtk_widget_set_size_request(GTK_WIDGET(row->progress), 160, -1);
+  row->status = GTK_LABEL(gtk_label_new("Downloading"));
+  row->cancel = button("_Cancel", G_CALLBACK(on_cancel), row);
+  row->open = button("_Open", G_CALLBACK(on_open), row);
+  row->show = button("_Show in folder", G_CALLBACK(on_show_in_folder), row);
+  GtkWidget* dismiss = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_tooltip_text(dismiss, "Remove from the list");
+  g_signal_connect(dismiss, "clicked", G_CALLBACK(on_dismiss), row);
+
+  GtkBox* box = GTK_BOX(row->row);
+  gtk_box_pack_start(box, name, FALSE, FALSE, 0);
+  gtk_box_pack_start(box, GTK_WIDGET(row->progress), FALSE, FALSE, 0);
+  gtk_box_pack_start(box, GTK_WIDGET(row->status), FALSE, FALSE, 0);
+  gtk_box_pack_end(box, dismiss, FALSE, FALSE, 0);
+  gtk_box_pack_end(box, row->show, FALSE, FALSE, 0);
+  gtk_box_pack_end(box, row->open, FALSE, FALSE, 0);
+  gtk_box_pack_end(box, row->cancel, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar), row->row, FALSE, FALSE, 0);
+  gtk_widget_show_all(row->row);
+  gtk_widget_hide(row->open);
+  gtk_widget_hide(row->show);
+  gtk_widget_show(bar);
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  const std::string folder = download_folder();
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "pellora: the download folder %s cannot be made\n", folder.c_str());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  const std::string path = unique_path(folder, safe_file_name(suggested));
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+
+  Window* window = nullptr;
+  if (WebKitWebView* view = webkit_download_get_web_view(download)) window = find_window(app, view);
+  if (!window && !app.windows.empty()) window = app.windows.front().get();
+  if (!window) return TRUE;  // the program is closing: nothing to show it in
+  auto* row = new Row;
+  row->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+  row->path = path;
+  reserved().insert(path);
+  g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(on_progress), row);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), row);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), row);
+  add_row(*window, row);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+}
+
+}  // namespace
+
+void watch_downloads(App& app, WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &app);
+}
+
+}  // namespace pellora::platform::gtk

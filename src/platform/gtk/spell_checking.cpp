@@ -1,0 +1,38 @@
+// Spell checking in the page's text fields, in the languages of the user's locale. The engine
+// checks with the system's dictionaries (Debian's hunspell packages); a language without one is
+// skipped by the engine.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gtk_app.h"
+
+namespace pellora::platform::gtk {
+
+std::vector<std::string> spelling_languages(const char* const* language_names) {
+  // GLib lists the locale's names from the most to the least specific ("de_AT.UTF-8", "de_AT",
+  // "de.UTF-8", "de", "C"); dictionaries are named "de_AT" or "de".
+  std::vector<std::string> languages;
+  for (const char* const* name = language_names; name && *name; ++name) {
+    const std::string text = *name;
+    if (text.empty() || text == "C" || text == "POSIX" || text.rfind("C.", 0) == 0) continue;
+    if (text.find_first_of(".@") != std::string::npos) continue;
+    if (std::find(languages.begin(), languages.end(), text) == languages.end()) {
+      languages.push_back(text);
+    }
+  }
+  // The "C" locale names no language; English is the dictionary every install carries.
+  if (languages.empty()) languages.push_back("en_US");
+  return languages;
+}
+
+void enable_spell_checking(WebKitWebContext* context) {
+  const std::vector<std::string> languages = spelling_languages(g_get_language_names());
+  std::vector<const gchar*> names;
+  for (const std::string& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+}  // namespace pellora::platform::gtk
