@@ -32,6 +32,17 @@ bool ends_authority(char c, bool special) {
   return c == '/' || c == '?' || c == '#' || (special && c == '\\');
 }
 
+// Where the authority, a host and a path segment end, in special and other URLs. A state
+// override (a setter) takes the rest of its input as the path, '?' and '#' included.
+constexpr ByteClass AUTHORITY_END = ByteClass::of("/?#");
+constexpr ByteClass SPECIAL_AUTHORITY_END = ByteClass::of("/?#\\");
+constexpr ByteClass HOST_END_OR_BRACKET = ByteClass::of(":[/?#");
+constexpr ByteClass SPECIAL_HOST_END_OR_BRACKET = ByteClass::of(":[/?#\\");
+constexpr ByteClass SEGMENT_END = ByteClass::of("/?#");
+constexpr ByteClass SPECIAL_SEGMENT_END = ByteClass::of("/?#\\");
+constexpr ByteClass OVERRIDE_SEGMENT_END = ByteClass::of("/");
+constexpr ByteClass SPECIAL_OVERRIDE_SEGMENT_END = ByteClass::of("/\\");
+
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
@@ -307,8 +318,8 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         // The authority runs to the first '/', '?' or '#' ('\\' too in special URLs); what comes
         // before its last '@' is credentials, in which earlier '@'s are data and the first ':'
         // starts the password.
-        std::size_t end = static_cast<std::size_t>(p);
-        while (end < input.size() && !ends_authority(input[end], special)) ++end;
+        const std::size_t end = find_first_in(
+            input, special ? SPECIAL_AUTHORITY_END : AUTHORITY_END, static_cast<std::size_t>(p));
         const std::string_view authority = input.substr(static_cast<std::size_t>(p), end - p);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
@@ -333,9 +344,13 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           state = State::file_host;
           break;
         }
-        // The host runs to a ':' outside brackets or to the end of the authority.
-        std::size_t end = static_cast<std::size_t>(p);
+        // The host runs to a ':' outside brackets or to the end of the authority. Only an IPv6
+        // host has brackets, so the first scan stops at one and the careful loop takes over.
+        std::size_t end =
+            find_first_in(input, special ? SPECIAL_HOST_END_OR_BRACKET : HOST_END_OR_BRACKET,
+                          static_cast<std::size_t>(p));
         bool inside_brackets = false;
+        if (end < input.size() && input[end] == '[') end = static_cast<std::size_t>(p);
         while (end < input.size()) {
           const char ch = input[end];
           if ((ch == ':' && !inside_brackets) || ends_authority(ch, special)) break;
@@ -486,14 +501,10 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
 
       case State::path: {
         // A whole segment at once: everything up to the next terminator is encoded in one run.
-        std::size_t end = static_cast<std::size_t>(p);
-        while (end < input.size()) {
-          const char ch = input[end];
-          if (ch == '/' || (special && ch == '\\') || (!overridden && (ch == '?' || ch == '#'))) {
-            break;
-          }
-          ++end;
-        }
+        const ByteClass& segment_end =
+            overridden ? (special ? SPECIAL_OVERRIDE_SEGMENT_END : OVERRIDE_SEGMENT_END)
+                       : (special ? SPECIAL_SEGMENT_END : SEGMENT_END);
+        const std::size_t end = find_first_in(input, segment_end, static_cast<std::size_t>(p));
         if (end > static_cast<std::size_t>(p)) {
           append_encoded(buffer, input.substr(static_cast<std::size_t>(p), end - p), PATH_SET);
         }
