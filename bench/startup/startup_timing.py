@@ -18,6 +18,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import select
 import signal
 import statistics
 import subprocess
@@ -57,6 +58,9 @@ class MapWatcher:
         x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
         x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
         x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x11 = x11
         self.dpy = x11.XOpenDisplay(display.encode())
         check(self.dpy, "cannot open display %s" % display)
@@ -65,17 +69,30 @@ class MapWatcher:
         x11.XFlush(self.dpy)
         self.maps = []  # monotonic times of maps of windows that are not override-redirect
         self.cond = threading.Condition()
-        threading.Thread(target=self._loop, daemon=True).start()
+        self.stopping = False
+        self.thread = threading.Thread(target=self._loop, daemon=True)
+        self.thread.start()
 
     def _loop(self):
+        # Waits on the connection's socket rather than in XNextEvent, so the watcher can stop and
+        # close its connection before the X server goes (Xlib ends the process on a lost one).
         event = _XEvent()
-        while True:
-            self.x11.XNextEvent(self.dpy, ctypes.byref(event))  # ctypes lets go of the GIL here
+        fd = self.x11.XConnectionNumber(self.dpy)
+        while not self.stopping:
+            if not self.x11.XPending(self.dpy):
+                select.select([fd], [], [], 0.05)
+                continue
+            self.x11.XNextEvent(self.dpy, ctypes.byref(event))
             now = time.monotonic()
             if event.type == self.MAP_NOTIFY and not event.xmap.override_redirect:
                 with self.cond:
                     self.maps.append(now)
                     self.cond.notify_all()
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(5)
+        self.x11.XCloseDisplay(self.dpy)
 
     def first_after(self, since, timeout):
         deadline = time.monotonic() + timeout
@@ -143,6 +160,14 @@ def compare_start_up(w):
 
     w.mark_first_run_done()  # a later start: the release program opens the app page itself
     watcher = MapWatcher(w.display)
+    try:
+        runs = time_pairs(w, watcher, programs, pairs)
+    finally:
+        watcher.stop()
+    report(runs, pairs)
+
+
+def time_pairs(w, watcher, programs, pairs):
     # One start of each first, not counted: it fills the font cache and the engine's data folders
     # in the fresh HOME, which every later start finds made.
     for name in ("release", "bare"):
@@ -155,7 +180,10 @@ def compare_start_up(w):
             runs[name].append(start_once(w, watcher, name, programs[name]))
         print("pair %2d: release map %6.1f load %6.1f ms | bare map %6.1f load %6.1f ms" %
               (i + 1, *runs["release"][-1], *runs["bare"][-1]), flush=True)
+    return runs
 
+
+def report(runs, pairs):
     rows = [
         ("release map (ms)", [m for m, _ in runs["release"]]),
         ("bare map (ms)", [m for m, _ in runs["bare"]]),
