@@ -34,6 +34,7 @@ bool ends_authority(char c, bool special) {
 
 // Where the authority, a host and a path segment end, in special and other URLs. A state
 // override (a setter) takes the rest of its input as the path, '?' and '#' included.
+constexpr ByteClass TAB_OR_NEWLINE = ByteClass::of("\t\n\r");
 constexpr ByteClass AUTHORITY_END = ByteClass::of("/?#");
 constexpr ByteClass SPECIAL_AUTHORITY_END = ByteClass::of("/?#\\");
 constexpr ByteClass HOST_END_OR_BRACKET = ByteClass::of(":[/?#");
@@ -132,21 +133,14 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
   }
   std::string cleaned;
-  // Branch-free, so the compiler can scan many bytes per step.
-  unsigned high_bits = 0, tabs_or_newlines = 0;
-  for (char ch : input) {
-    const auto b = static_cast<unsigned char>(ch);
-    high_bits |= b & 0x80u;
-    tabs_or_newlines |= static_cast<unsigned>((b == '\t') | (b == '\n') | (b == '\r'));
-  }
-  bool use_cleaned = tabs_or_newlines != 0;
+  bool use_cleaned = find_first_in(input, TAB_OR_NEWLINE) != input.size();
   if (use_cleaned) {
     cleaned.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned.push_back(c);
     }
   }
-  if (high_bits != 0 && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
+  if (has_non_ascii(input) && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
     cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
     use_cleaned = true;
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -62,27 +63,26 @@ class ByteClass {
 };
 
 #if defined(__SSE2__)
-// The same as find_first_in for a run of at least 16 bytes.
-[[gnu::noinline]] inline std::size_t find_first_in_blocks(std::string_view s, const ByteClass& cls,
-                                                        std::size_t i) {
+// find_first_in for a run of at least 16 bytes, made for one size of list and kind of class so
+// the compiler keeps every needle in a register and unrolls the comparisons.
+template <std::size_t Count, bool Outside>
+std::size_t find_first_in_blocks(std::string_view s, const ByteClass& cls, std::size_t i) {
   const std::size_t n = s.size();
-  __m128i needles[ByteClass::MAX_LISTED];
-  const std::size_t count = cls.count();
-  for (std::size_t k = 0; k < count; ++k) needles[k] = _mm_set1_epi8(cls.listed(k));
+  __m128i needles[Count > 0 ? Count : 1];
+  for (std::size_t k = 0; k < Count; ++k) needles[k] = _mm_set1_epi8(cls.listed(k));
   const __m128i low = _mm_set1_epi8(0x20);
   // After subtracting 0x20 the printable bytes are 0x00..0x5E and every other byte is above.
   const __m128i first_outside = _mm_set1_epi8(0x5F);
-  const bool outside = cls.outside_printable();
   auto members = [&](const char* at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     __m128i hit = _mm_setzero_si128();
-    if (outside) {
+    if constexpr (Outside) {
       const __m128i shifted = _mm_sub_epi8(v, low);
       // SSE2 has no unsigned byte compare: shifted >= 0x5F exactly when max(shifted, 0x5F) is
       // shifted itself.
       hit = _mm_cmpeq_epi8(_mm_max_epu8(shifted, first_outside), shifted);
     }
-    for (std::size_t k = 0; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, needles[k]));
+    for (std::size_t k = 0; k < Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, needles[k]));
     return static_cast<unsigned>(_mm_movemask_epi8(hit));
   };
   for (; n - i >= 16; i += 16) {
@@ -97,6 +97,20 @@ class ByteClass {
   const unsigned mask = members(s.data() + start) >> (i - start);
   return mask ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
 }
+
+using BlockScan = std::size_t (*)(std::string_view, const ByteClass&, std::size_t);
+
+template <bool Outside, std::size_t... Counts>
+constexpr std::array<BlockScan, sizeof...(Counts)> block_scans(std::index_sequence<Counts...>) {
+  return {&find_first_in_blocks<Counts, Outside>...};
+}
+
+// One instance per list size up to MAX_LISTED, for classes with and without the bytes outside
+// U+0020..U+007E.
+inline constexpr auto BLOCK_SCANS_LISTED =
+    block_scans<false>(std::make_index_sequence<ByteClass::MAX_LISTED + 1>());
+inline constexpr auto BLOCK_SCANS_OUTSIDE =
+    block_scans<true>(std::make_index_sequence<ByteClass::MAX_LISTED + 1>());
 #endif
 
 // Index of the first byte of s at or after from that belongs to cls, or s.size(). Short runs,
@@ -104,11 +118,28 @@ class ByteClass {
 inline std::size_t find_first_in(std::string_view s, const ByteClass& cls, std::size_t from = 0) {
   const std::size_t n = s.size();
 #if defined(__SSE2__)
-  if (n - from >= 16 && cls.scans_by_block()) return find_first_in_blocks(s, cls, from);
+  if (n - from >= 16 && cls.scans_by_block()) {
+    const auto& scans = cls.outside_printable() ? BLOCK_SCANS_OUTSIDE : BLOCK_SCANS_LISTED;
+    return scans[cls.count()](s, cls, from);
+  }
 #endif
   std::size_t i = from;
   while (i < n && !cls.contains(static_cast<unsigned char>(s[i]))) ++i;
   return i;
+}
+
+// Whether any byte of s is at or above 0x80 (s is not plain ASCII).
+inline bool has_non_ascii(std::string_view s) {
+  std::size_t i = 0;
+  unsigned any = 0;
+#if defined(__SSE2__)
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    any |= static_cast<unsigned>(_mm_movemask_epi8(v));
+  }
+#endif
+  for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]) & 0x80u;
+  return any != 0;
 }
 
 }  // namespace pellora::url::detail
