@@ -121,9 +121,10 @@ std::string Url::origin() const {
 }
 
 Result<Url> parse(std::string_view input, const Url* base) {
-  Url url;
-  if (const char* error = detail::basic_parse(input, base, url)) return fail(error);
-  return url;
+  // Parsed in place in the result: moving a finished Url copies every short component.
+  Result<Url> result{Url{}};
+  if (const char* error = detail::basic_parse(input, base, *result)) return fail(error);
+  return result;
 }
 
 Result<Url> parse(std::string_view input, std::string_view base) {
