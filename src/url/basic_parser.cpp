@@ -533,8 +533,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           if (!slash) path.push_back('/');
         } else if (is_single_dot(segment)) {
           path.resize(segment_start + (slash ? 0 : 1));
-        } else if (segment_start == 0 && is_file(url.scheme_) &&
-                   is_windows_drive_letter(segment)) {
+        } else if (segment_start == 0 && is_file(url.scheme_) && is_windows_drive_letter(segment)) {
           path[2] = ':';
         }
         if (t == '?') {
