@@ -32,6 +32,18 @@ bool ends_authority(char c, bool special) {
   return c == '/' || c == '?' || c == '#' || (special && c == '\\');
 }
 
+// Where the authority, a host and a path segment end, in special and other URLs. A state
+// override (a setter) takes the rest of its input as the path, '?' and '#' included.
+constexpr ByteClass TAB_OR_NEWLINE = ByteClass::of("\t\n\r");
+constexpr ByteClass AUTHORITY_END = ByteClass::of("/?#");
+constexpr ByteClass SPECIAL_AUTHORITY_END = ByteClass::of("/?#\\");
+constexpr ByteClass HOST_END_OR_BRACKET = ByteClass::of(":[/?#");
+constexpr ByteClass SPECIAL_HOST_END_OR_BRACKET = ByteClass::of(":[/?#\\");
+constexpr ByteClass SEGMENT_END = ByteClass::of("/?#");
+constexpr ByteClass SPECIAL_SEGMENT_END = ByteClass::of("/?#\\");
+constexpr ByteClass OVERRIDE_SEGMENT_END = ByteClass::of("/");
+constexpr ByteClass SPECIAL_OVERRIDE_SEGMENT_END = ByteClass::of("/\\");
+
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
@@ -61,12 +73,25 @@ bool is_double_dot(std::string_view s) {
          equals_ignore_case(s, "%2e%2e");
 }
 
+bool is_file(const std::string& scheme) { return std::string_view(scheme) == "file"; }
+
+// The first segment of a path that is not opaque ("" when there is none).
+std::string_view first_segment(std::string_view path) {
+  if (path.empty()) return {};
+  const std::size_t end = path.find('/', 1);
+  return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
 void shorten_path(Url& url) {
-  if (url.scheme_ == "file" && url.path_.size() == 1 &&
-      is_normalized_windows_drive_letter(url.path_[0])) {
+  std::string& path = url.path_;
+  if (path.empty()) return;
+  const std::size_t last = path.rfind('/');
+  // A file URL keeps a lone normalised drive letter ("/C:").
+  if (last == 0 && is_file(url.scheme_) &&
+      is_normalized_windows_drive_letter(std::string_view(path).substr(1))) {
     return;
   }
-  if (!url.path_.empty()) url.path_.pop_back();
+  path.resize(last);
 }
 
 }  // namespace
@@ -108,21 +133,14 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
   }
   std::string cleaned;
-  // Branch-free, so the compiler can scan many bytes per step.
-  unsigned high_bits = 0, tabs_or_newlines = 0;
-  for (char ch : input) {
-    const auto b = static_cast<unsigned char>(ch);
-    high_bits |= b & 0x80u;
-    tabs_or_newlines |= static_cast<unsigned>((b == '\t') | (b == '\n') | (b == '\r'));
-  }
-  bool use_cleaned = tabs_or_newlines != 0;
+  bool use_cleaned = find_first_in(input, TAB_OR_NEWLINE) != input.size();
   if (use_cleaned) {
     cleaned.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned.push_back(c);
     }
   }
-  if (high_bits != 0 && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
+  if (has_non_ascii(input) && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
     cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
     use_cleaned = true;
   }
@@ -130,8 +148,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
 
   State state = overridden ? state_override : State::scheme_start;
   bool special = url.is_special();
-  std::string buffer;
-  buffer.reserve(input.size());
+  std::string buffer;  // the scheme, port digits or file host being read; short, so inline
   const auto n = static_cast<std::ptrdiff_t>(input.size());
   std::ptrdiff_t p = 0;
   std::string host;
@@ -172,7 +189,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
                 buffer == "file") {
               return nullptr;
             }
-            if (url.scheme_ == "file" && url.host_ && url.host_->empty()) return nullptr;
+            if (is_file(url.scheme_) && url.host_ && url.host_->empty()) return nullptr;
           }
           url.scheme_ = std::move(buffer);
           buffer.clear();
@@ -181,7 +198,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
             if (url.port_ && *url.port_ == default_port(url.scheme_)) url.port_.reset();
             return nullptr;
           }
-          if (url.scheme_ == "file") {
+          if (is_file(url.scheme_)) {
             state = State::file;
           } else if (special && base != nullptr && base->scheme_ == url.scheme_) {
             state = State::special_relative_or_authority;
@@ -192,7 +209,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
             ++p;
           } else {
             url.opaque_path_ = true;
-            url.path_.assign(1, std::string());
+            url.path_.clear();
             state = State::opaque_path;
           }
         } else if (!overridden) {
@@ -216,7 +233,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           url.query_ = base->query_;
           url.fragment_.emplace();
           state = State::fragment;
-        } else if (base->scheme_ != "file") {
+        } else if (!is_file(base->scheme_)) {
           state = State::relative;
           --p;
         } else {
@@ -307,8 +324,8 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         // The authority runs to the first '/', '?' or '#' ('\\' too in special URLs); what comes
         // before its last '@' is credentials, in which earlier '@'s are data and the first ':'
         // starts the password.
-        std::size_t end = static_cast<std::size_t>(p);
-        while (end < input.size() && !ends_authority(input[end], special)) ++end;
+        const std::size_t end = find_first_in(
+            input, special ? SPECIAL_AUTHORITY_END : AUTHORITY_END, static_cast<std::size_t>(p));
         const std::string_view authority = input.substr(static_cast<std::size_t>(p), end - p);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
@@ -328,14 +345,18 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
 
       case State::host:
       case State::hostname: {
-        if (overridden && url.scheme_ == "file") {
+        if (overridden && is_file(url.scheme_)) {
           --p;
           state = State::file_host;
           break;
         }
-        // The host runs to a ':' outside brackets or to the end of the authority.
-        std::size_t end = static_cast<std::size_t>(p);
+        // The host runs to a ':' outside brackets or to the end of the authority. Only an IPv6
+        // host has brackets, so the first scan stops at one and the careful loop takes over.
+        std::size_t end =
+            find_first_in(input, special ? SPECIAL_HOST_END_OR_BRACKET : HOST_END_OR_BRACKET,
+                          static_cast<std::size_t>(p));
         bool inside_brackets = false;
+        if (end < input.size() && input[end] == '[') end = static_cast<std::size_t>(p);
         while (end < input.size()) {
           const char ch = input[end];
           if ((ch == ':' && !inside_brackets) || ends_authority(ch, special)) break;
@@ -401,7 +422,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         url.host_.emplace();
         if (c == '/' || c == '\\') {
           state = State::file_slash;
-        } else if (base != nullptr && base->scheme_ == "file") {
+        } else if (base != nullptr && is_file(base->scheme_)) {
           url.host_ = base->host_;
           url.path_ = base->path_;
           url.query_ = base->query_;
@@ -431,11 +452,13 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         if (c == '/' || c == '\\') {
           state = State::file_host;
         } else {
-          if (base != nullptr && base->scheme_ == "file") {
+          if (base != nullptr && is_file(base->scheme_)) {
             url.host_ = base->host_;
+            const std::string_view base_first = first_segment(base->path_);
             if (!starts_with_windows_drive_letter(rest()) && !base->path_.empty() &&
-                is_normalized_windows_drive_letter(base->path_[0])) {
-              url.path_.push_back(base->path_[0]);
+                is_normalized_windows_drive_letter(base_first)) {
+              url.path_.push_back('/');
+              url.path_ += base_first;
             }
           }
           state = State::path;
@@ -480,39 +503,39 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           state = State::path;
           if (c != '/') --p;
         } else if (overridden && !url.host_) {
-          url.path_.emplace_back();
+          url.path_.push_back('/');
         }
         break;
 
       case State::path: {
         // A whole segment at once: everything up to the next terminator is encoded in one run.
-        std::size_t end = static_cast<std::size_t>(p);
-        while (end < input.size()) {
-          const char ch = input[end];
-          if (ch == '/' || (special && ch == '\\') || (!overridden && (ch == '?' || ch == '#'))) {
-            break;
-          }
-          ++end;
-        }
+        const ByteClass& segment_end =
+            overridden ? (special ? SPECIAL_OVERRIDE_SEGMENT_END : OVERRIDE_SEGMENT_END)
+                       : (special ? SPECIAL_SEGMENT_END : SEGMENT_END);
+        const std::size_t end = find_first_in(input, segment_end, static_cast<std::size_t>(p));
+        // The segment is encoded straight into the path; a dot segment is taken back out.
+        std::string& path = url.path_;
+        const std::size_t segment_start = path.size();
+        path.push_back('/');
+        // A drive letter read as a file host ("file://C|/") starts the first segment.
+        path += buffer;
+        buffer.clear();
         if (end > static_cast<std::size_t>(p)) {
-          append_encoded(buffer, input.substr(static_cast<std::size_t>(p), end - p), PATH_SET);
+          append_encoded(path, input.substr(static_cast<std::size_t>(p), end - p), PATH_SET);
         }
         p = static_cast<std::ptrdiff_t>(end);
         const int t = p < n ? static_cast<unsigned char>(input[p]) : END;
         const bool slash = t == '/' || (special && t == '\\');
-        if (is_double_dot(buffer)) {
+        const std::string_view segment = std::string_view(path).substr(segment_start + 1);
+        if (is_double_dot(segment)) {
+          path.resize(segment_start);
           shorten_path(url);
-          if (!slash) url.path_.emplace_back();
-        } else if (is_single_dot(buffer) && !slash) {
-          url.path_.emplace_back();
-        } else if (!is_single_dot(buffer)) {
-          if (url.scheme_ == "file" && url.path_.empty() && is_windows_drive_letter(buffer)) {
-            buffer[1] = ':';
-          }
-          // A copy keeps the buffer's capacity for the next segment; short segments fit inline.
-          url.path_.emplace_back(buffer);
+          if (!slash) path.push_back('/');
+        } else if (is_single_dot(segment)) {
+          path.resize(segment_start + (slash ? 0 : 1));
+        } else if (segment_start == 0 && is_file(url.scheme_) && is_windows_drive_letter(segment)) {
+          path[2] = ':';
         }
-        buffer.clear();
         if (t == '?') {
           url.query_.emplace();
           state = State::query;
@@ -524,7 +547,6 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
       }
 
       case State::opaque_path:
-        if (url.path_.empty()) url.path_.emplace_back();
         if (c == '?') {
           url.query_.emplace();
           state = State::query;
@@ -534,9 +556,9 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         } else if (c == ' ' && (remaining_starts_with('?') || remaining_starts_with('#'))) {
           // A space right before the query or fragment would be lost to trimming once those are
           // removed, so it is kept encoded.
-          url.path_[0] += "%20";
+          url.path_ += "%20";
         } else if (c != END) {
-          append_encoded(url.path_[0], static_cast<char>(c), C0_CONTROL_SET);
+          append_encoded(url.path_, static_cast<char>(c), C0_CONTROL_SET);
         }
         break;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "url/byte_scan.h"
+
 namespace pellora::url {
 
 // A set of bytes that are percent-encoded; bytes >= 0x80 are always members.
@@ -18,18 +20,36 @@ class EncodeSet {
   constexpr EncodeSet with(std::string_view chars) const {
     EncodeSet s = *this;
     for (char c : chars) s.add(static_cast<unsigned char>(c));
+    s.update_scan();
     return s;
   }
   static constexpr EncodeSet c0_control() {
     EncodeSet s;
     for (unsigned c = 0; c <= 0x1F; ++c) s.add(static_cast<unsigned char>(c));
     for (unsigned c = 0x7F; c <= 0xFF; ++c) s.add(static_cast<unsigned char>(c));
+    s.update_scan();
     return s;
   }
 
+  // The same set as a class for find_first_in (exact for every set; fast for the sets that hold
+  // every byte outside U+0020..U+007E, which all percent-encode sets do).
+  constexpr const detail::ByteClass& byte_class() const { return scan_; }
+
  private:
   constexpr void add(unsigned char c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  constexpr void update_scan() {
+    bool outside = true;
+    for (unsigned c = 0; c <= 0xFF; ++c) {
+      if ((c < 0x20 || c > 0x7E) && !contains(static_cast<unsigned char>(c))) outside = false;
+    }
+    std::string_view none;
+    scan_ = outside ? detail::ByteClass::outside_printable_and(none) : detail::ByteClass::of(none);
+    for (unsigned c = outside ? 0x20 : 0; c <= (outside ? 0x7Eu : 0xFFu); ++c) {
+      if (contains(static_cast<unsigned char>(c))) scan_.add(static_cast<char>(c));
+    }
+  }
   std::array<std::uint64_t, 4> bits_{};
+  detail::ByteClass scan_;
 };
 
 inline constexpr EncodeSet C0_CONTROL_SET = EncodeSet::c0_control();
@@ -53,11 +73,11 @@ inline void append_encoded(std::string& out, char c, const EncodeSet& set) {
   out.append(buf, 3);
 }
 
+// Copies the runs between bytes that need encoding whole.
 inline void append_encoded(std::string& out, std::string_view s, const EncodeSet& set) {
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t j = i;
-    while (j < s.size() && !set.contains(s[j])) ++j;
+    const std::size_t j = detail::find_first_in(s, set.byte_class(), i);
     out.append(s.data() + i, j - i);
     if (j == s.size()) break;
     append_encoded(out, s[j], set);

@@ -15,22 +15,9 @@ void append_port(std::string& out, std::uint16_t port) {
   out.append(digits, result.ptr);
 }
 
-void append_path(std::string& out, const Url& url) {
-  if (url.opaque_path_) {
-    if (!url.path_.empty()) out += url.path_[0];
-    return;
-  }
-  for (const std::string& segment : url.path_) {
-    out.push_back('/');
-    out += segment;
-  }
-}
+void append_path(std::string& out, const Url& url) { out += url.path_; }
 
-std::size_t path_length(const Url& url) {
-  std::size_t length = 0;
-  for (const std::string& segment : url.path_) length += segment.size() + 1;
-  return length;
-}
+std::size_t path_length(const Url& url) { return url.path_.size(); }
 
 }  // namespace
 
@@ -58,7 +45,7 @@ std::string Url::href() const {
       out.push_back(':');
       append_port(out, *port_);
     }
-  } else if (!opaque_path_ && path_.size() > 1 && path_[0].empty()) {
+  } else if (!opaque_path_ && path_.starts_with("//")) {
     // Without the "/." a path beginning with an empty segment would read back as a host.
     out += "/.";
   }
@@ -134,9 +121,10 @@ std::string Url::origin() const {
 }
 
 Result<Url> parse(std::string_view input, const Url* base) {
-  Url url;
-  if (const char* error = detail::basic_parse(input, base, url)) return fail(error);
-  return url;
+  // Parsed in place in the result: moving a finished Url copies every short component.
+  Result<Url> result{Url{}};
+  if (const char* error = detail::basic_parse(input, base, *result)) return fail(error);
+  return result;
 }
 
 Result<Url> parse(std::string_view input, std::string_view base) {

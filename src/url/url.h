@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 
@@ -48,7 +47,10 @@ class Url {
   std::string password_;
   std::optional<std::string> host_;  // serialised host
   std::optional<std::uint16_t> port_;
-  std::vector<std::string> path_;  // segments; one element holds an opaque path
+  // The serialised path in one string, so a path costs one allocation however many segments it
+  // has: "/" before each segment ("/a/b", "/" for one empty segment, "" for none), or the opaque
+  // path as it is.
+  std::string path_;
   bool opaque_path_ = false;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;

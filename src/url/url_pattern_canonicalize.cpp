@@ -17,7 +17,7 @@ Url dummy_url() {
   Url url;
   url.scheme_ = "https";
   url.host_ = "dummy.invalid";
-  url.path_.assign(1, std::string());
+  url.path_.assign(1, '/');  // one empty segment
   return url;
 }
 
@@ -100,7 +100,7 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   Url url;
   url.opaque_path_ = true;
-  url.path_.assign(1, std::string());
+  url.path_.clear();
   if (detail::basic_parse(value, nullptr, url, detail::State::opaque_path) != nullptr) {
     return invalid("pathname", value);
   }
