@@ -34,16 +34,16 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
                  const UpdateHooks& hooks) {
   const platform::ShellConfig& config = platform::config(app);
 
-  // 1. The application submenu is labelled with the product name.
+  // The application submenu is labelled with the product name.
   const std::string menu_label = product_name;
 
-  // 2. The first entry labelled exactly "main"; the sequence changes only its own copy.
+  // The first entry labelled exactly "main"; the sequence changes only its own copy.
   const platform::WindowEntry* configured =
       platform::find_window_entry(config, platform::MAIN_WINDOW_LABEL);
   if (!configured) return fail(missing_main_message(config));
   platform::WindowEntry entry = *configured;
 
-  // 3. Once a window-state file exists, the saved state decides whether the window is maximized.
+  // Once a window-state file exists, the saved state decides whether the window is maximized.
   if (entry.maximized) {
     if (std::optional<std::string> dir = platform::app_config_dir(app)) {
       if (file_present((std::filesystem::path(*dir) / WINDOW_STATE_FILE).string()))
@@ -51,20 +51,18 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
     }
   }
 
-  // 4. From the configured start address, before the first-run page may replace it.
+  // `app_url` comes from the configured start address, before the first-run page may replace it.
   const std::optional<url::Url> app_url = app_url_from(entry);
 
-  // 5.
+  // On the very first start the launch page replaces the start address.
   if (app_url) run_first_run_step(app, entry, *app_url);
 
-  // 6.
   platform::WindowBuilder builder;
   builder.entry = std::move(entry);
 
-  // 7.
   builder.on_navigation = make_main_navigation_handler(app, app_url);
 
-  // 8. Without the remote application, pop-ups, page links and permissions keep the facility's
+  // Without the remote application, pop-ups, page links and permissions keep the facility's
   // default treatment.
   if (app_url) {
     builder.on_new_window = make_main_new_window_handler(app, app_url);
@@ -72,21 +70,18 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
     builder.on_permission = make_main_permission_handler(app_url);
   }
 
-  // 9.
   if (Status built = platform::build_window(app, std::move(builder)); !built) return built;
 
-  // 10.
   if (Status menu = platform::set_app_menu(app, app_menu(menu_label, app_url.has_value())); !menu) {
     return menu;
   }
 
-  // 11.
+  // Home and Reload need the application address.
   if (app_url) platform::on_menu_event(app, make_menu_handler(*app_url));
 
-  // 12. Only once the main window and the menu exist.
+  // The update thread starts only once the main window and the menu exist.
   if (has_updater && hooks.start_update_task) hooks.start_update_task(app);
 
-  // 13.
   return ok();
 }
 
