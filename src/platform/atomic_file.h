@@ -1,13 +1,22 @@
 #pragma once
-// Replacing a small file of the user's all at once: written to a temporary file in the same
-// folder, flushed to disk and renamed over the old one, so a crash leaves either the old or the new
-// file, never half of one.
+// Small files of the user's (window state, site answers). Reading never blocks and takes only a
+// regular file of sane size; replacing writes a temporary file in the same folder, flushes it to
+// disk and renames it over the old one, so a crash leaves either the old or the new file, never
+// half of one.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
 
 namespace pellora::platform {
+
+// The file's bytes; nothing for a missing or unreadable file, for anything but a regular file (a
+// FIFO or a device in its place is never waited on) and for one larger than `max_size`, also when
+// it grows past that while being read.
+std::optional<std::string> read_small_file(const std::filesystem::path& file, std::size_t max_size);
 
 // Missing folders are created. On failure the old file is untouched, no temporary file is left
 // behind, and the error says what failed. Temporary files of `file` that earlier writes left

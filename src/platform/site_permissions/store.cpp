@@ -1,11 +1,5 @@
 #include "platform/site_permissions/store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/atomic_file.h"
@@ -25,31 +19,6 @@ std::optional<Kind> kind_named(std::string_view name) {
   return std::nullopt;
 }
 
-// Only a regular file of sane size, and never waiting on a FIFO in its place.
-std::optional<std::string> read_small_file(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size <= static_cast<off_t>(MAX_FILE_SIZE)) {
-    text.emplace();
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || text->size() + static_cast<std::size_t>(n) > MAX_FILE_SIZE) {
-        text.reset();
-        break;
-      }
-      if (n == 0) break;
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return text;
-}
-
 }  // namespace
 
 std::optional<bool> answer_for(const Answers& answers, std::string_view origin, Kind kind) {
@@ -60,7 +29,7 @@ std::optional<bool> answer_for(const Answers& answers, std::string_view origin, 
 
 Answers read_answers(const std::filesystem::path& file) {
   Answers answers;
-  auto text = read_small_file(file);
+  auto text = read_small_file(file, MAX_FILE_SIZE);
   if (!text) return answers;
   auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return answers;

@@ -1,16 +1,6 @@
 #include "platform/window_state/state_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -101,32 +91,8 @@ std::string serialize_window_states(const WindowStates& states) {
 }
 
 WindowStates read_window_state_file(const std::filesystem::path& file) {
-  // Plain descriptors: the standard streams throw from inside the library when the path names a
-  // folder, and nothing may escape this function. O_NONBLOCK keeps a FIFO or a device in the
-  // file's place from holding up the start; only a regular file of sane size is read.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size > static_cast<off_t>(MAX_WINDOW_STATE_FILE_SIZE)) {
-    ::close(fd);
-    return {};
-  }
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    // A file that grew past the limit while being read is as unusable as one that started there.
-    if (n < 0 || text.size() + static_cast<size_t>(n) > MAX_WINDOW_STATE_FILE_SIZE) {
-      ::close(fd);
-      return {};
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return parse_window_states(text);
+  auto text = read_small_file(file, MAX_WINDOW_STATE_FILE_SIZE);
+  return text ? parse_window_states(*text) : WindowStates{};
 }
 
 Status write_window_state_file(const std::filesystem::path& file, const WindowStates& states) {
