@@ -25,6 +25,10 @@ struct BackendParts {
   std::function<bool(App& app, std::string_view webview, const std::string& script)> run_in_webview;
 };
 
+// The commands neither desktop backend has anything behind; each backend's list of unsupported
+// commands starts from these.
+std::vector<std::string> desktop_unsupported_commands();
+
 // This backend's parts.
 BackendParts backend_parts();
 

@@ -66,6 +66,15 @@ std::unique_ptr<Bridge> make_bridge(const AppBuilder& registered,
   return bridge;
 }
 
+bool admits_remote_callers(const acl::PermissionTable& table) {
+  for (const auto& [command, grants] : table.allowed) {
+    for (const acl::Grant& grant : grants) {
+      if (grant.context.kind == acl::Context::Kind::Remote) return true;
+    }
+  }
+  return false;
+}
+
 std::string_view page_script() { return BRIDGE_JS; }
 
 void receive(App& app, Bridge& bridge, Arrival arrival, std::function<void(Answer)> respond) {

@@ -31,6 +31,10 @@ struct Bridge {
 std::unique_ptr<Bridge> make_bridge(const AppBuilder& registered,
                                     const acl::PermissionTable& permissions, BackendParts backend);
 
+// Whether the permission table admits any call from remote content. Without such a grant only
+// local content may call, and a backend keeps the page side out of every remote frame.
+bool admits_remote_callers(const acl::PermissionTable& table);
+
 // The page side (bridge.js): injected into every frame that may call, at document start, ahead of
 // every other script. It calls through fetch() POSTs to BRIDGE_ENDPOINT.
 std::string_view page_script();

@@ -244,26 +244,6 @@ FacilityCommands webview_commands() {
   return c;
 }
 
-std::vector<std::string> unsupported_commands() {
-  return {
-      // No tray icon, no page-built menus, no image objects and no resource table on this desktop.
-      "plugin:tray|*",
-      "plugin:image|*",
-      "plugin:menu|*",
-      "plugin:resources|*",
-      // This build is not a packaged bundle of a known kind.
-      "plugin:app|bundle_type",
-      // The app-level events these subscribe to do not exist on this desktop.
-      "plugin:app|register_listener",
-      "plugin:app|remove_listener",
-      // Dragging needs the button press the engine keeps to itself; the other two name parts of
-      // mobile systems.
-      "plugin:window|start_dragging",
-      "plugin:window|activity_name",
-      "plugin:window|scene_identifier",
-  };
-}
-
 bool run_in_webview(App& app, std::string_view webview, const std::string& script) {
   Window* window = gtk::find_window(app, webview);
   if (!window) return false;
@@ -276,7 +256,7 @@ bool run_in_webview(App& app, std::string_view webview, const std::string& scrip
 }  // namespace
 
 BackendParts backend_parts() {
-  return {window_commands(), webview_commands(), unsupported_commands(), run_in_webview};
+  return {window_commands(), webview_commands(), desktop_unsupported_commands(), run_in_webview};
 }
 
 }  // namespace pellora::platform::bridge

@@ -153,8 +153,6 @@ void grow_for_chrome(Window& window, int added);
 // menu_bar.cpp
 void attach_menu_bar(App& app, Window& window);
 
-// opener.cpp
-std::string opener_page_script();
 
 // error_page.cpp: our own page in place of an address the window cannot load.
 enum class LoadFailure { Offline, NameNotResolved, Refused, TimedOut, Tls, Crashed, Other };

@@ -10,6 +10,7 @@
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
 #include "platform/loop_thread.h"
+#include "platform/opener/page_script.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -25,16 +26,6 @@ void add_script(WebKitUserContentManager* manager, const std::string& source,
   webkit_user_script_unref(script);
 }
 
-// Whether the permission table admits any call from remote content.
-bool admits_remote_callers(const acl::PermissionTable& table) {
-  for (const auto& [command, grants] : table.allowed) {
-    for (const acl::Grant& grant : grants) {
-      if (grant.context.kind == acl::Context::Kind::Remote) return true;
-    }
-  }
-  return false;
-}
-
 // The bridge's entry point goes only into frames the permission table can admit: with no remote
 // grant that is local content alone, and a remote page never even sees the function. (Remote
 // grants are URL patterns the engine's own match patterns cannot express, so a table with one
@@ -45,7 +36,7 @@ void add_bridge_script(App& app, WebKitUserContentManager* manager) {
   WebKitUserScript* script = webkit_user_script_new(
       std::string(bridge::page_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      admits_remote_callers(app.permissions) ? nullptr : only_local, nullptr);
+      bridge::admits_remote_callers(app.permissions) ? nullptr : only_local, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -57,7 +48,7 @@ WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& bui
   // The opener's link handling belongs to every page of every window; whether a page may use it
   // is for the permission table to say.
   if (app.registered.opener) {
-    add_script(manager, opener_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_script(manager, opener::page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   }
   watch_open_requests(manager);
   for (const std::string& source : builder.main_frame_scripts) {

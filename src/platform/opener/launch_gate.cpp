@@ -16,4 +16,19 @@ LaunchVerdict judge_launch(const LaunchCircumstances& circumstances, std::int64_
   return LaunchVerdict::AllowUnprompted;
 }
 
+Status gate_launch(const std::optional<LaunchCircumstances>& circumstances, std::int64_t now_us,
+                   std::int64_t& last_unprompted_us) {
+  if (!circumstances) return ok();
+  switch (judge_launch(*circumstances, now_us, last_unprompted_us)) {
+    case LaunchVerdict::Refuse:
+      return fail("the page may not start the default handler now", ErrorKind::NotAllowed);
+    case LaunchVerdict::AllowUnprompted:
+      last_unprompted_us = now_us;
+      break;
+    case LaunchVerdict::Allow:
+      break;
+  }
+  return ok();
+}
+
 }  // namespace pellora::platform::opener

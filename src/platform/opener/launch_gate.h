@@ -3,6 +3,9 @@
 // A page can ask for such navigations in a loop, from a script or from a frame of any origin, so
 // the handler starts only when the user plainly asked for it, or now and then.
 #include <cstdint>
+#include <optional>
+
+#include "base/result.h"
 
 namespace pellora::platform::opener {
 
@@ -24,5 +27,10 @@ enum class LaunchVerdict { Allow, AllowUnprompted, Refuse };
 // frames: a navigation carries no word of its frame, and a frame must never start the handler.
 LaunchVerdict judge_launch(const LaunchCircumstances& circumstances, std::int64_t now_us,
                            std::int64_t last_unprompted_us);
+
+// The URL opener's check: with no circumstances (the shell itself asks, not a page's navigation)
+// the address goes out; else as judge_launch says, remembering when an unprompted one went out.
+Status gate_launch(const std::optional<LaunchCircumstances>& circumstances, std::int64_t now_us,
+                   std::int64_t& last_unprompted_us);
 
 }  // namespace pellora::platform::opener

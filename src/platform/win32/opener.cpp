@@ -4,6 +4,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/opener/mail_address.h"
@@ -13,8 +14,15 @@
 
 namespace pellora::platform {
 
-Status open_url(App&, std::string_view address) {
+Status open_url(App& app, std::string_view address) {
   if (address.empty()) return fail("no address to open");
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  if (Status gate =
+          opener::gate_launch(app.launch_context, now.count(), app.last_unprompted_launch);
+      !gate) {
+    return gate;
+  }
   // The system would hand any other scheme, a file path or a program name to whatever claims it;
   // the address is parsed here so only a well-formed https or mailto address reaches it.
   auto parsed = url::parse(address);

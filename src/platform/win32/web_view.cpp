@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/opener/page_script.h"
 #include "platform/win32/web_view.h"
 #include "platform/win32/webview2/environment_loader.h"
 #include "platform/win32/webview2/runtime_missing.h"
@@ -139,6 +140,13 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
       keys->put_AreBrowserAcceleratorKeysEnabled(TRUE);
     }
   }
+  // The bridge's entry point comes first, so every later script finds it. The opener's link
+  // handling belongs to every page of every window; whether a page may use it is for the
+  // permission table to say.
+  view.AddScriptToExecuteOnDocumentCreated(to_wide(bridge_page_script(app)).c_str(), nullptr);
+  if (app.registered.opener) {
+    view.AddScriptToExecuteOnDocumentCreated(to_wide(opener::page_script()).c_str(), nullptr);
+  }
   for (const std::string& script : main_frame_scripts) {
     view.AddScriptToExecuteOnDocumentCreated(main_frame_only(script).c_str(), nullptr);
   }
@@ -156,7 +164,24 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             auto target = read_address(uri);
-            if (!target || !window->on_navigation(*target)) args->put_Cancel(TRUE);
+            if (target && window->on_navigation(*target)) return S_OK;
+            args->put_Cancel(TRUE);
+            if (!target || !window->on_navigation_refused) return S_OK;
+            // This event is the main frame's alone, so what a refusal does (hand the address to
+            // the default handler, close a sign-in pop-up) runs, once this handler has returned.
+            // The runtime does not say which frame the input reached, so a page's navigation
+            // without the user's input never starts the default handler.
+            BOOL user_initiated = FALSE;
+            args->get_IsUserInitiated(&user_initiated);
+            opener::LaunchCircumstances circumstances;
+            circumstances.user_gesture = user_initiated != FALSE;
+            post_task(*owner, [label, refused = *target, circumstances](App& same_app) {
+              Window* still = find_window(same_app, label);
+              if (!still || !still->on_navigation_refused) return;
+              same_app.launch_context = circumstances;
+              still->on_navigation_refused(refused);
+              same_app.launch_context.reset();
+            });
             return S_OK;
           })
           .get(),
@@ -260,14 +285,32 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
           .get(),
       &token);
 
+  // The listeners a page registered belong to its document.
+  view.add_ContentLoading(handler<api::ICoreWebView2ContentLoadingEventHandler, api::ICoreWebView2*,
+                                  IUnknown*>([owner, label](api::ICoreWebView2*, IUnknown*) {
+                            forget_listeners(*owner, label);
+                            return S_OK;
+                          }).get(),
+                          &token);
+
   view.AddWebResourceRequestedFilter(to_wide(local_address("*")).c_str(),
+                                     api::kWebResourceContextAll);
+  view.AddWebResourceRequestedFilter(to_wide(std::string(bridge::BRIDGE_SCHEME) + "://*").c_str(),
                                      api::kWebResourceContextAll);
   view.add_WebResourceRequested(
       handler<api::ICoreWebView2WebResourceRequestedEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2WebResourceRequestedEventArgs*>(
-          [owner](api::ICoreWebView2*, api::ICoreWebView2WebResourceRequestedEventArgs* args) {
-            if (owner->web_environment && owner->web_environment->environment) {
-              serve_local(*owner, *owner->web_environment->environment.get(), *args);
+          [owner, label](api::ICoreWebView2* sender,
+                         api::ICoreWebView2WebResourceRequestedEventArgs* args) {
+            if (!owner->web_environment || !owner->web_environment->environment) return S_OK;
+            api::ICoreWebView2Environment& environment = *owner->web_environment->environment.get();
+            wv::ComRef<api::ICoreWebView2WebResourceRequest> request;
+            LPWSTR uri = nullptr;
+            if (SUCCEEDED(args->get_Request(request.put())) && request) request->get_Uri(&uri);
+            if (is_bridge_address(wv::take_string(uri))) {
+              answer_bridge_call(*owner, label, *sender, environment, *args);
+            } else {
+              serve_local(*owner, environment, *args);
             }
             return S_OK;
           })
@@ -322,6 +365,12 @@ void when_ready(WebViewHost& host, std::function<void(api::ICoreWebView2&)> acti
   }
 }
 
+bool run_script_now(WebViewHost& host, const std::string& script) {
+  if (!host.view) return false;
+  host.view->ExecuteScript(to_wide(script).c_str(), nullptr);
+  return true;
+}
+
 void fit_web_view(WebViewHost& host) {
   if (!host.controller) return;
   RECT client{};
@@ -346,6 +395,12 @@ int start_web_environment(App& app) {
     settings.user_data_folder = to_wide(*folder + "\\WebView2");
   // The local content scheme: a secure origin of its own, never reachable from remote pages.
   settings.schemes.push_back({to_wide(LOCAL_SCHEME), true, true, {}});
+  // The bridge's scheme: the runtime lets only the origins that may call reach it at all; which
+  // command each caller may use is still for the permission table to say.
+  std::vector<std::wstring> callers = {
+      to_wide(std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST))};
+  if (bridge::admits_remote_callers(app.permissions)) callers = {L"*"};
+  settings.schemes.push_back({to_wide(bridge::BRIDGE_SCHEME), true, true, callers});
   App* owner = &app;
   Status started = wv::create_environment(*install, settings, [owner](auto result) {
     WebViewEnvironment& shared = *owner->web_environment;
@@ -409,12 +464,6 @@ Status eval_script(App& app, std::string_view label, std::string_view script) {
     view.ExecuteScript(source.c_str(), nullptr);
   });
   return ok();
-}
-
-// Any thread may call this. The script bridge's transport is not part of this backend yet, so no
-// page can have registered a listener.
-Status emit_to(App&, std::string_view, std::string_view, const nlohmann::json&) {
-  return fail("unsupported: this build's web views have no script bridge yet");
 }
 
 }  // namespace pellora::platform

@@ -2,12 +2,16 @@
 // The WebView2 web view of each window (web_view.cpp). Only win32/*.cpp include this.
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/app.h"
 
 namespace pellora::webview2 {
 struct ICoreWebView2;
-}
+struct ICoreWebView2Environment;
+struct ICoreWebView2WebResourceRequestedEventArgs;
+}  // namespace pellora::webview2
 
 namespace pellora::platform {
 struct App;
@@ -25,9 +29,25 @@ int start_web_environment(App& app);
 void host_web_view(App& app, Window& window, const WindowBuilder& builder);
 // Runs `action` on the view now, or once it exists.
 void when_ready(WebViewHost& host, std::function<void(pellora::webview2::ICoreWebView2&)> action);
+// Runs a script in the page the view shows now; false when the view does not exist yet.
+bool run_script_now(WebViewHost& host, const std::string& script);
 // The view fills the window's client area.
 void fit_web_view(WebViewHost& host);
 void close_web_view(WebViewHost& host);
+
+// bridge.cpp: the script bridge's transport.
+// Whether a requested address is the bridge's (its scheme, in any case).
+bool is_bridge_address(std::wstring_view uri);
+// Answers a request to the bridge's scheme from `view`, the web view of window `label`: now, or
+// later under the event's deferral.
+void answer_bridge_call(App& app, const std::string& label, pellora::webview2::ICoreWebView2& view,
+                        pellora::webview2::ICoreWebView2Environment& environment,
+                        pellora::webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
+// The bridge's page script as the runtime injects it: into every frame, each of which checks
+// whether the permission table could admit it at all.
+std::string bridge_page_script(const App& app);
+// A web view's listeners go when it shows a new document or goes away.
+void forget_listeners(App& app, const std::string& label);
 
 }  // namespace win32
 }  // namespace pellora::platform

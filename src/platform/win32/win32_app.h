@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/bridge/bridge.h"
 #include "platform/local_content.h"
+#include "platform/opener/launch_gate.h"
 #include "platform/window_state/tracker.h"
 
 namespace pellora::platform {
@@ -27,6 +30,7 @@ struct Window {
   std::string label;
   HWND hwnd = nullptr;
   NavigationHandler on_navigation;
+  NavigationRefusedHandler on_navigation_refused;
   NewWindowHandler on_new_window;
   PermissionHandler on_permission;
   // Least and greatest page-area (client) sizes; the frame is added when the system asks.
@@ -57,6 +61,7 @@ struct App {
   HICON default_icon_large = nullptr, default_icon_small = nullptr;
   HANDLE instance_mutex = nullptr;  // held for the life of the process
 
+  std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
   std::shared_ptr<win32::WebViewEnvironment> web_environment;  // web_view.cpp
   std::vector<std::unique_ptr<win32::Window>> windows;
   std::optional<Menu> menu;
@@ -65,6 +70,11 @@ struct App {
   HACCEL accelerators = nullptr;
   std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
   std::optional<window_state::WindowStateTracker> window_state;
+
+  // While a window's handler runs for a page's navigation: what the opener needs to judge whether
+  // that page may start the default handler.
+  std::optional<opener::LaunchCircumstances> launch_context;
+  std::int64_t last_unprompted_launch = 0;  // microseconds of the steady clock
 
   std::function<void(App&, RunEventKind)> on_run_event;
   std::atomic<bool> loop_running{false};

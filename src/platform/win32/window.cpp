@@ -31,6 +31,7 @@ void on_destroyed(App& app, HWND hwnd) {
     if ((*it)->hwnd != hwnd) continue;
     label = (*it)->label;
     if ((*it)->web_view) close_web_view(*(*it)->web_view);
+    forget_listeners(app, (*it)->label);
     if ((*it)->background) DeleteObject((*it)->background);
     app.windows.erase(it);
     break;
@@ -170,6 +171,7 @@ Status build_window(App& app, WindowBuilder builder) {
   win32::Window& window = *record;
   window.label = entry.label;
   window.on_navigation = std::move(builder.on_navigation);
+  window.on_navigation_refused = std::move(builder.on_navigation_refused);
   window.on_new_window = std::move(builder.on_new_window);
   window.on_permission = std::move(builder.on_permission);
   if (entry.min_width) window.min_width = win32::pixels(*entry.min_width);

@@ -57,6 +57,9 @@ TEST(BridgeCoverage, TheReadmeListsExactlyTheUnsupportedCommands) {
   EXPECT_EQ(listed, backend_parts().unsupported);
 }
 
+#endif
+
+#ifdef PELLORA_CHECK_GTK_WINDOW_CONTRACT
 // Which WindowEntry fields the backend's code reads: exactly the ones platform/app.h says it
 // applies. A field read nowhere is one the backend cannot apply, and the README names it.
 TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {

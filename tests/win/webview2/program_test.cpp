@@ -1,7 +1,8 @@
 // The release program against the simulated runtime: its main window's web view, the settings it
 // gets, its start address, and the shell's decisions on the events a page raises (navigations,
 // permissions, a sign-in pop-up, the local content scheme, a renderer failure), read back from
-// the simulated runtime's log. Usage: webview2_program_test <path of the program>
+// the simulated runtime's log; then the script bridge with the edition whose main window shows
+// local content. Usage: webview2_program_test <program> <local-bridge edition program>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -91,12 +92,15 @@ void forget_previous_starts() {
 
 int main(int argc, char** argv) {
   Checks checks;
-  if (argc < 2) {
-    std::printf("usage: webview2_program_test <program>\n");
+  if (argc < 3) {
+    std::printf("usage: webview2_program_test <program> <local-bridge edition program>\n");
     return 2;
   }
-  std::string program_path = argv[1];
-  if (!program_path.empty() && program_path[0] == '/') program_path = "Z:" + program_path;
+  const auto windows_path = [](std::string path) {
+    return !path.empty() && path[0] == '/' ? "Z:" + path : path;
+  };
+  const std::string program_path = windows_path(argv[1]);
+  const std::string local_program_path = windows_path(argv[2]);
   RuntimeFixture fixture;
   fixture.install({Scope::PerUser, L"120.0.2210.144", true, true, {}});
   forget_previous_starts();
@@ -183,6 +187,16 @@ int main(int argc, char** argv) {
       "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680", "new-window-");
   checks.expect(starts_with(opened, "new-window-opened\t0\t1\thttps://accounts.google.com/signin"),
                 "sign-in pop-up gets the new view: " + opened);
+  // Its return to the application's host closes it and takes the main window there.
+  std::size_t before_return = fixture.log_lines().size();
+  program.raise("navigation\t1\tmain\thttps://app.pellora.com/auth/callback?code=1\tuser",
+                "navigation-cancelled\t1\t");
+  checks.expect(!program.wait_for("close\t1", before_return).empty(),
+                "the pop-up closes once the flow returns to the application's host");
+  checks.expect(
+      !program.wait_for("navigate\t0\thttps://app.pellora.com/auth/callback?code=1", before_return)
+           .empty(),
+      "the main window goes to the return address");
 
   // A renderer failure of the main window: one reload, not two.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
@@ -213,6 +227,98 @@ int main(int argc, char** argv) {
       first_run_again |= starts_with(after[i], "navigate\t0\thttps://pellora.com/launch");
     }
     checks.expect(!first_run_again, "second start does not show the first-run page again");
+    program.stop();
+  }
+
+  // The script bridge, with an edition whose main window shows local content: its page script
+  // goes first, limited to local content (the table admits no remote caller), and its scheme is
+  // answered by the program for local callers alone.
+  std::size_t local_start = fixture.log_lines().size();
+  const auto since = [&](std::size_t from) {
+    auto all = fixture.log_lines();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  };
+  if (program.start(local_program_path)) {
+    // Its views are numbered in the order the program made them: the main window's is the one
+    // that shows index.html.
+    std::string main_view;
+    pellora::test::pump_until(
+        [&] {
+          for (const auto& line : since(local_start)) {
+            if (starts_with(line, "navigated\t") &&
+                line.ends_with("\tpellora://localhost/index.html"))
+              main_view = line.substr(10, line.find('\t', 10) - 10);
+          }
+          return !main_view.empty();
+        },
+        std::chrono::seconds(60));
+    checks.expect(!main_view.empty(), "the local edition's main window shows its local page");
+    const std::string v = main_view + "\t";
+    // The script bridge: its page script goes first, limited to local content (the table admits no
+    // remote caller), and its scheme is answered by the program.
+    bool bridge_script = false;
+    for (const auto& line : since(local_start)) {
+      bridge_script =
+          bridge_script ||
+          starts_with(line, "add-script\t" + v + "if (location.protocol === \"pellora:\"");
+    }
+    checks.expect(bridge_script, "the bridge's page script is limited to local content");
+    const std::string endpoint = "pellora-ipc://localhost/";
+    const auto call = [&](const std::string& command, const std::string& origin,
+                          const std::string& args, const std::string& method = "POST") {
+      // The page script puts the command into the address as encodeURIComponent does.
+      std::string encoded;
+      for (char c : command) encoded += c == ':' ? "%3A" : c == '|' ? "%7C" : std::string(1, c);
+      const std::string address = endpoint + encoded;
+      return program.raise("resource\t" + v + address + "\t" + origin + "\t" + method + "\t" +
+                               "{\"cmd\":\"" + command + "\",\"args\":" + args + "}",
+                           "resource-response\t" + v + address + "\t");
+    };
+    const std::string local = "pellora://localhost";
+    auto version = call("plugin:app|version", local, "{}");
+    checks.expect(
+        starts_with(version,
+                    "resource-response\t" + v + endpoint + "plugin%3Aapp%7Cversion\t200") &&
+            version.find("Access-Control-Allow-Origin: pellora://localhost") != std::string::npos &&
+            version.ends_with("\t\"1.0.1\""),
+        "local content calls the bridge: " + version);
+    auto unsupported = call("plugin:tray|new", local, "{}");
+    checks.expect(unsupported.find("\t400\t") != std::string::npos &&
+                      unsupported.find("not supported on this platform") != std::string::npos,
+                  "an admitted command without a backend says so: " + unsupported);
+    auto no_origin = call("plugin:app|version", "-", "{}");
+    checks.expect(no_origin.find("\t403\tForbidden\t") != std::string::npos &&
+                      no_origin.find("Access-Control-Allow-Origin") == std::string::npos,
+                  "a call without an origin is refused: " + no_origin);
+    // Events: a listener registered by the local page hears an event emitted to it, until its
+    // document is replaced.
+    auto listened = call("plugin:event|listen", local,
+                         "{\"event\":\"probe\",\"target\":{\"kind\":\"Any\"},\"handler\":7}");
+    checks.expect(listened.find("\t200\t") != std::string::npos,
+                  "listener registered: " + listened);
+    std::size_t before_emit = fixture.log_lines().size();
+    call("plugin:event|emit", local, "{\"event\":\"probe\",\"payload\":{\"n\":1}}");
+    auto delivered = program.wait_for(
+        "execute-script\t" + v + "(function(){if(location.origin!==\"pellora://localhost\")",
+        before_emit);
+    checks.expect(delivered.find("\"handler\":7") != std::string::npos &&
+                      delivered.find("\"payload\":{\"n\":1}") != std::string::npos,
+                  "the event reaches the listener's page: " + delivered.substr(0, 160));
+    program.raise("navigation\t" + v + "main\tpellora://localhost/index.html\tuser",
+                  "navigated\t" + v + "pellora://localhost/index.html");
+    std::size_t after_reload = fixture.log_lines().size();
+    call("plugin:event|emit", local, "{\"event\":\"probe\",\"payload\":2}");
+    bool heard_again = false;
+    auto later = fixture.log_lines();
+    for (std::size_t i = after_reload; i < later.size(); ++i)
+      heard_again |= starts_with(later[i], "execute-script\t" + v);
+    checks.expect(!heard_again, "a new document does not inherit the old one's listeners");
+    // A remote frame may not call, even where the runtime would let its request through.
+    auto remote = call("plugin:app|version", "https://app.pellora.com", "{}");
+    checks.expect(remote.find("\t400\t") != std::string::npos &&
+                      remote.ends_with("Command plugin:app|version not allowed by ACL"),
+                  "a remote caller is refused: " + remote);
+
     program.stop();
   }
 

@@ -133,6 +133,13 @@ struct ICoreWebView2DocumentTitleChangedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
 };
 
+// A new document's content starts loading in the main frame; we use nothing of its arguments.
+struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
   static constexpr GUID iid = {
       0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
@@ -331,7 +338,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
       ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) = 0;
   PELLORA_WEBVIEW2_UNUSED(remove_NavigationStarting)
-  PELLORA_WEBVIEW2_UNUSED(add_ContentLoading)
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(
+      ICoreWebView2ContentLoadingEventHandler* handler, EventRegistrationToken* token) = 0;
   PELLORA_WEBVIEW2_UNUSED(remove_ContentLoading)
   PELLORA_WEBVIEW2_UNUSED(add_SourceChanged)
   PELLORA_WEBVIEW2_UNUSED(remove_SourceChanged)

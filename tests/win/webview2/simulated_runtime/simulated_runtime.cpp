@@ -1,6 +1,7 @@
 // A simulated WebView2 runtime client DLL for tests (README.md beside this file): implements the
 // interfaces we declare, records each call in calls.log and raises the events commands.txt asks
 // for, on the thread that created the environment, through that thread's message loop.
+#include <shlwapi.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -264,8 +265,12 @@ class RequestHeaders final : public ComObject<api::ICoreWebView2HttpRequestHeade
 
 class Request final : public ComObject<api::ICoreWebView2WebResourceRequest> {
  public:
-  Request(std::wstring uri, std::wstring method, std::map<std::wstring, std::wstring> headers)
-      : uri_(std::move(uri)), method_(std::move(method)), headers_(std::move(headers)) {}
+  Request(std::wstring uri, std::wstring method, std::map<std::wstring, std::wstring> headers,
+          std::string body)
+      : uri_(std::move(uri)),
+        method_(std::move(method)),
+        headers_(std::move(headers)),
+        body_(std::move(body)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     return (*uri = give_string(uri_)) ? S_OK : E_OUTOFMEMORY;
   }
@@ -273,8 +278,11 @@ class Request final : public ComObject<api::ICoreWebView2WebResourceRequest> {
     return (*method = give_string(method_)) ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
-    *content = nullptr;  // no body: the requests we raise are GETs or empty POSTs
-    return S_OK;
+    *content = nullptr;  // a request without a body has no stream, as with the runtime
+    if (body_.empty()) return S_OK;
+    *content = SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
+                                 static_cast<UINT>(body_.size()));
+    return *content ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE get_Headers(api::ICoreWebView2HttpRequestHeaders** out) override {
     *out = new RequestHeaders(headers_);
@@ -284,6 +292,7 @@ class Request final : public ComObject<api::ICoreWebView2WebResourceRequest> {
  private:
   std::wstring uri_, method_;
   std::map<std::wstring, std::wstring> headers_;
+  std::string body_;
 };
 
 // What CreateWebResourceResponse made: the test reads it back from the log.
@@ -448,6 +457,10 @@ class WebView final : public ComObject<api::ICoreWebView2> {
       api::ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* token) override {
     return navigation_starting_.add(h, token, tokens_);
   }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(api::ICoreWebView2ContentLoadingEventHandler* h,
+                                               EventRegistrationToken* token) override {
+    return content_loading_.add(h, token, tokens_);
+  }
   HRESULT STDMETHODCALLTYPE
   add_PermissionRequested(api::ICoreWebView2PermissionRequestedEventHandler* h,
                           EventRegistrationToken* token) override {
@@ -521,6 +534,8 @@ class WebView final : public ComObject<api::ICoreWebView2> {
     }
     log({"navigated", n(), escape(uri)});
     source_ = uri;
+    // The new document commits: its content starts loading.
+    for (auto& h : content_loading_.snapshot()) h->Invoke(this, nullptr);
   }
 
   void frame_navigation(const std::wstring& uri) {
@@ -566,7 +581,7 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   }
 
   void request_resource(const std::wstring& uri, const std::wstring& origin,
-                        const std::wstring& method) {
+                        const std::wstring& method, const std::string& body) {
     bool filtered = false;
     for (const auto& f : filters_) filtered = filtered || wildcard_match(f, uri);
     if (!filtered) {
@@ -577,7 +592,7 @@ class WebView final : public ComObject<api::ICoreWebView2> {
     if (origin != L"-") headers[L"Origin"] = origin;
     auto end = std::make_shared<EventEnd>();
     auto args =
-        ComRef<ResourceArgs>::adopt(new ResourceArgs(new Request(uri, method, headers), end));
+        ComRef<ResourceArgs>::adopt(new ResourceArgs(new Request(uri, method, headers, body), end));
     AddRef();
     end->finish = [this, args, uri] {
       if (auto* r = args->response()) {
@@ -616,6 +631,7 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   std::wstring source_, title_;
   std::vector<std::wstring> filters_;
   HandlerList<api::ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
+  HandlerList<api::ICoreWebView2ContentLoadingEventHandler> content_loading_;
   HandlerList<api::ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
   HandlerList<api::ICoreWebView2ProcessFailedEventHandler> process_failed_;
   HandlerList<api::ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
@@ -736,7 +752,7 @@ void run_command(const std::wstring& line) {
   } else if (verb == L"permission") {
     view.request_permission(_wtoi(arg(2).c_str()), arg(3), user);
   } else if (verb == L"resource") {
-    view.request_resource(arg(2), arg(3), arg(4).empty() ? L"GET" : arg(4));
+    view.request_resource(arg(2), arg(3), arg(4).empty() ? L"GET" : arg(4), to_utf8(arg(5)));
   } else if (verb == L"message") {
     view.receive_message(arg(2), arg(3));
   } else if (verb == L"title") {
@@ -847,6 +863,13 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   DWORD n = GetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_DIR", configured, MAX_PATH);
   g_folder = n > 0 && n < MAX_PATH ? std::wstring(configured, n) : dll_folder;
   g_version = version_of(dll_folder);
+  // Commands written before this program created its environment were for an earlier one.
+  WIN32_FILE_ATTRIBUTE_DATA commands{};
+  if (GetFileAttributesExW((g_folder + L"\\commands.txt").c_str(), GetFileExInfoStandard,
+                           &commands)) {
+    g_commands_read = static_cast<std::streamoff>(
+        (static_cast<unsigned long long>(commands.nFileSizeHigh) << 32) | commands.nFileSizeLow);
+  }
   start_on_this_thread();
   log({"environment", user_data_folder ? escape(std::wstring(user_data_folder)) : "-",
        join_running_instance ? "join" : "own", std::to_string(runtime_kind)});
