@@ -6,7 +6,9 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/win32/wide_text.h"
 #include "runtime_fixture.h"
@@ -77,6 +79,27 @@ struct Program {
     return wait_for(expected_prefix, from);
   }
 };
+
+// Presses a shortcut in `window`, as the user would: the window comes to the front and the keys
+// go through the system's input queue.
+void press_shortcut(HWND window, std::initializer_list<WORD> keys) {
+  SetForegroundWindow(window);
+  std::vector<INPUT> input;
+  for (WORD key : keys) {
+    INPUT down{};
+    down.type = INPUT_KEYBOARD;
+    down.ki.wVk = key;
+    input.push_back(down);
+  }
+  for (auto it = keys.end(); it != keys.begin();) {
+    INPUT up{};
+    up.type = INPUT_KEYBOARD;
+    up.ki.wVk = *--it;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    input.push_back(up);
+  }
+  SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
 
 // The program's own configuration folder, removed so that this start is a first start.
 void forget_previous_starts() {
@@ -187,6 +210,9 @@ int main(int argc, char** argv) {
       "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680", "new-window-");
   checks.expect(starts_with(opened, "new-window-opened\t0\t1\thttps://accounts.google.com/signin"),
                 "sign-in pop-up gets the new view: " + opened);
+  checks.expect(fixture.log_has("create-controller\t1\tSign in"), "the pop-up's title");
+  checks.expect(!program.wait_for("bounds\t1\t0\t0\t520\t680").empty(),
+                "the pop-up's page area is 520 by 680");
   // Its return to the application's host closes it and takes the main window there.
   std::size_t before_return = fixture.log_lines().size();
   program.raise("navigation\t1\tmain\thttps://app.pellora.com/auth/callback?code=1\tuser",
@@ -197,6 +223,19 @@ int main(int argc, char** argv) {
       !program.wait_for("navigate\t0\thttps://app.pellora.com/auth/callback?code=1", before_return)
            .empty(),
       "the main window goes to the return address");
+
+  // The menu's Home and Reload act on the main window, from their shortcuts.
+  program.raise("navigation\t0\tmain\thttps://app.pellora.com/deals\tuser", "navigated\t0\t");
+  HWND main_window = FindWindowW(L"PelloraWindow", L"Pellora");
+  checks.expect(main_window != nullptr, "the main window is found");
+  std::size_t before_home = fixture.log_lines().size();
+  press_shortcut(main_window, {VK_CONTROL, VK_SHIFT, 'H'});
+  checks.expect(!program.wait_for("navigate\t0\thttps://app.pellora.com/", before_home).empty(),
+                "Home takes the main window to the application's address");
+  std::size_t before_reload = fixture.log_lines().size();
+  press_shortcut(main_window, {VK_CONTROL, 'R'});
+  checks.expect(!program.wait_for("execute-script\t0\t", before_reload).empty(),
+                "Reload reloads the main window's page");
 
   // A renderer failure of the main window: one reload, not two.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
