@@ -2,11 +2,14 @@
 // gets, its start address, and the shell's decisions on the events a page raises (navigations,
 // permissions, a sign-in pop-up, the local content scheme, a renderer failure), read back from
 // the simulated runtime's log; then the script bridge with the edition whose main window shows
-// local content. Usage: webview2_program_test <program> <local-bridge edition program>
+// local content. Usage:
+//   webview2_program_test <program> <local-bridge edition program> <handler recorder>
 #include <shlobj.h>
 
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,60 @@ void press_shortcut(HWND window, std::initializer_list<WORD> keys) {
   SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// The user's browser and mail client, for the program's hand-overs: the recorder, registered as
+// the handler of https and mailto addresses. Wine reads handlers from the machine's classes
+// only, so the prefix's own handlers are set aside and put back afterwards.
+class OpenedAddresses {
+ public:
+  OpenedAddresses(const std::filesystem::path& scratch, const std::string& recorder)
+      : record_(scratch / L"opened.txt") {
+    SetEnvironmentVariableW(L"PELLORA_OPEN_RECORD", record_.c_str());
+    const std::wstring command = L"\"" + to_wide(recorder) + L"\" \"%1\"";
+    for (const wchar_t* scheme : {L"https", L"mailto"}) {
+      const std::wstring key =
+          std::wstring(L"Software\\Classes\\") + scheme + L"\\shell\\open\\command";
+      wchar_t previous[1024];
+      DWORD size = sizeof previous;
+      if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, previous,
+                       &size) == ERROR_SUCCESS) {
+        set_aside_.emplace_back(key, previous);
+      } else {
+        set_aside_.emplace_back(key, std::nullopt);
+      }
+      set(key, command);
+    }
+  }
+  ~OpenedAddresses() {
+    for (const auto& [key, previous] : set_aside_) {
+      if (previous) {
+        set(key, *previous);
+      } else {
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr);
+      }
+    }
+  }
+  // Waits until `address` was handed over.
+  bool wait_for(const std::string& address) const {
+    return pellora::test::pump_until(
+        [&] {
+          std::ifstream in(record_);
+          for (std::string line; std::getline(in, line);) {
+            if (line == address) return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(20));
+  }
+
+ private:
+  static void set(const std::wstring& key, const std::wstring& command) {
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, command.c_str(),
+                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  }
+  std::filesystem::path record_;
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> set_aside_;
+};
+
 // The program's own configuration folder, removed so that this start is a first start.
 void forget_previous_starts() {
   PWSTR roaming = nullptr;
@@ -115,8 +172,9 @@ void forget_previous_starts() {
 
 int main(int argc, char** argv) {
   Checks checks;
-  if (argc < 3) {
-    std::printf("usage: webview2_program_test <program> <local-bridge edition program>\n");
+  if (argc < 4) {
+    std::printf(
+        "usage: webview2_program_test <program> <local-bridge edition program> <recorder>\n");
     return 2;
   }
   const auto windows_path = [](std::string path) {
@@ -124,9 +182,11 @@ int main(int argc, char** argv) {
   };
   const std::string program_path = windows_path(argv[1]);
   const std::string local_program_path = windows_path(argv[2]);
+  const std::string recorder_path = windows_path(argv[3]);
   RuntimeFixture fixture;
   fixture.install({Scope::PerUser, L"120.0.2210.144", true, true, {}});
   forget_previous_starts();
+  OpenedAddresses opened_addresses(fixture.scratch(), recorder_path);
 
   Program program{fixture};
   if (!program.start(program_path)) return 1;
@@ -172,6 +232,13 @@ int main(int argc, char** argv) {
   for (const auto& c : decisions) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "navigation: " + c.expected);
   }
+
+  // What the main window refuses and opens elsewhere reaches the user's default handler.
+  checks.expect(opened_addresses.wait_for("mailto:someone@example.org"),
+                "a mailto link goes to the mail client");
+  program.raise("new-window\t0\thttps://example.org/report\tuser", "new-window-");
+  checks.expect(opened_addresses.wait_for("https://example.org/report"),
+                "a foreign link asking for a new window goes to the browser");
 
   // Permissions by kind, on the application's host and elsewhere.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
