@@ -239,12 +239,20 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
             args->GetDeferral(deferral.put());
             auto kept = wv::ComRef<api::ICoreWebView2NewWindowRequestedEventArgs>::share(args);
             features.opener = window->web_view;
-            post_task(*owner, [kept, deferral, requested = *requested, features,
-                               label](App& same_app) {
+            BOOL user_initiated = FALSE;
+            args->get_IsUserInitiated(&user_initiated);
+            opener::LaunchCircumstances circumstances;
+            circumstances.user_gesture = user_initiated != FALSE;
+            post_task(*owner, [kept, deferral, requested = *requested, features, label,
+                               circumstances](App& same_app) {
               Window* opener = find_window(same_app, label);
               NewWindowAnswer answer;
-              if (opener && opener->on_new_window)
+              if (opener && opener->on_new_window) {
+                // The answer may hand the address to the default handler, as the page asked.
+                same_app.launch_context = circumstances;
                 answer = opener->on_new_window(requested, features);
+                same_app.launch_context.reset();
+              }
               Window* created =
                   answer.created_label ? find_window(same_app, *answer.created_label) : nullptr;
               if (!created || !created->web_view) {

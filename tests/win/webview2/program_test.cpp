@@ -137,7 +137,8 @@ class OpenedAddresses {
     }
   }
   // Waits until `address` was handed over.
-  bool wait_for(const std::string& address) const {
+  bool wait_for(const std::string& address,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
     return pellora::test::pump_until(
         [&] {
           std::ifstream in(record_);
@@ -146,7 +147,7 @@ class OpenedAddresses {
           }
           return false;
         },
-        std::chrono::seconds(20));
+        timeout);
   }
 
  private:
@@ -239,6 +240,9 @@ int main(int argc, char** argv) {
   program.raise("new-window\t0\thttps://example.org/report\tuser", "new-window-");
   checks.expect(opened_addresses.wait_for("https://example.org/report"),
                 "a foreign link asking for a new window goes to the browser");
+  program.raise("new-window\t0\thttps://example.org/unasked", "new-window-");
+  checks.expect(!opened_addresses.wait_for("https://example.org/unasked", std::chrono::seconds(3)),
+                "a page's window.open without the user's input starts no browser");
 
   // Permissions by kind, on the application's host and elsewhere.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
