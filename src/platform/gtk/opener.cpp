@@ -26,11 +26,9 @@ Status open_url(App& app, std::string_view address) {
     }
   }
   const std::string uri = opener::without_file_fields(address);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::string text = error ? error->message : "the default handler could not be started";
-    if (error) g_error_free(error);
-    return fail(text);
+    return fail(error ? error->message : "the default handler could not be started");
   }
   return ok();
 }
