@@ -58,7 +58,8 @@ TEST(BridgeCoverage, TheReadmeListsExactlyTheUnsupportedCommands) {
 }
 
 // Which WindowEntry fields the backend's code reads: exactly the ones platform/app.h says it
-// applies. A field read nowhere is one the backend cannot apply, and the README names it.
+// applies. A field read nowhere is one the backend cannot apply, and the README names it. The
+// neutral step that starts every backend's loop (it reads "create") counts as the backend's.
 TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {
   const std::vector<std::string> applied = {"label",
                                             "create",
@@ -112,7 +113,8 @@ TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {
                                                 "window_effects",
                                                 "parent",
                                                 "window_classname"};
-  std::string code;
+  std::ifstream loop_start(PELLORA_SOURCE_DIR "/src/platform/loop_start.cpp");
+  std::string code(std::istreambuf_iterator<char>(loop_start), {});
   for (const auto& file :
        std::filesystem::directory_iterator(PELLORA_SOURCE_DIR "/src/platform/gtk")) {
     if (file.path().extension() != ".cpp") continue;
