@@ -94,7 +94,7 @@ struct Window {
   Ref<GtkAccelGroup> accelerators;
   PageRecovery recovery;
   std::optional<FindBar> find_bar;
-  Ref<GtkWidget> download_bar;  // downloads.cpp
+  Ref<GtkWidget> download_bar;     // downloads.cpp
   bool listeners_watched = false;  // bridge.cpp: the page's event listeners end with its document
 };
 

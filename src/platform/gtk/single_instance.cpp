@@ -39,7 +39,8 @@ void claim_single_instance(App& app) {
     std::exit(0);
   }
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
-  app.application = std::move(application);  // held for the life of the process: it owns the bus name
+  // Held for the life of the process: it owns the bus name.
+  app.application = std::move(application);
 }
 
 }  // namespace pellora::platform::gtk

@@ -56,8 +56,8 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
 // Where the web-process extension sends a main-frame request it keeps from a refused address:
 // every request fails as cancelled, which leaves the showing document in place and no error page.
 void refuse_kept(WebKitURISchemeRequest* request, gpointer) {
-  g_autoptr(GError) error = g_error_new_literal(WEBKIT_NETWORK_ERROR,
-                                                WEBKIT_NETWORK_ERROR_CANCELLED, "navigation refused");
+  g_autoptr(GError) error = g_error_new_literal(
+      WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "navigation refused");
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
@@ -95,7 +95,8 @@ Ref<WebKitWebContext> make_context(App& app, const std::string& data_dir,
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager), cookie_file.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  auto context = Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager));
+  auto context =
+      Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager));
   webkit_web_context_set_web_extensions_directory(context, web_process_folder().c_str());
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   const std::string scheme(LOCAL_SCHEME);

@@ -293,7 +293,8 @@ void on_open_place(WebKitUserContentManager* manager, WebKitJavascriptResult* re
 // What the last window.open of a page of this view said about a place, once: a request the
 // engine refused before asking for a window must not leave its answer to the next one.
 bool take_open_place(WebKitWebView* view) {
-  SharedContent* shared = find_record<SharedContent>(webkit_web_view_get_user_content_manager(view));
+  SharedContent* shared =
+      find_record<SharedContent>(webkit_web_view_get_user_content_manager(view));
   return shared && std::exchange(shared->open_names_place, false);
 }
 

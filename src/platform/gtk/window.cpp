@@ -98,15 +98,15 @@ WebKitWebView* make_web_view(App& app, const WindowBuilder& builder) {
     // an opener before they act.
     WebKitUserContentManager* shared = webkit_web_view_get_user_content_manager(related);
     share_scripts(shared, builder.main_frame_scripts);
-    made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                 "user-content-manager", shared, "settings", settings.get(),
-                                 nullptr));
+    made =
+        G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                              shared, "settings", settings.get(), nullptr));
   } else {
     const Ref<WebKitUserContentManager> manager = content_manager_for(app, builder);
-    made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                 context_for(app, builder.entry), "user-content-manager",
-                                 manager.get(), "settings", settings.get(), "is-ephemeral",
-                                 builder.entry.incognito, nullptr));
+    made =
+        G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(app, builder.entry),
+                              "user-content-manager", manager.get(), "settings", settings.get(),
+                              "is-ephemeral", builder.entry.incognito, nullptr));
   }
   return WEBKIT_WEB_VIEW(made);
 }
