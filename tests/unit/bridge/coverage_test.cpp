@@ -58,8 +58,7 @@ TEST(BridgeCoverage, TheReadmeListsExactlyTheUnsupportedCommands) {
 }
 
 // Which WindowEntry fields the backend's code reads: exactly the ones platform/app.h says it
-// applies. A field read nowhere is one the backend cannot apply, and the README names it. The
-// neutral step that starts every backend's loop (it reads "create") counts as the backend's.
+// applies. A field read nowhere is one the backend cannot apply, and the README names it.
 TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {
   const std::vector<std::string> applied = {"label",
                                             "create",
@@ -113,6 +112,7 @@ TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {
                                                 "window_effects",
                                                 "parent",
                                                 "window_classname"};
+  // The neutral step that starts every backend's loop (it reads "create") counts as the backend's.
   std::ifstream loop_start(PELLORA_SOURCE_DIR "/src/platform/loop_start.cpp");
   std::string code(std::istreambuf_iterator<char>(loop_start), {});
   for (const auto& file :
