@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
+#include "platform/loop_start.h"
 #include "platform/loop_thread.h"
 
 namespace pellora::platform {
@@ -16,15 +17,13 @@ const nlohmann::ordered_json* updater_settings(App& app) {
 
 namespace {
 
-GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+gtk::Ref<GdkPixbuf> pixbuf_from(const RgbaImage& image) {
   const std::size_t expected = std::size_t{image.width} * image.height * 4;
-  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected) return nullptr;
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf =
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected) return {};
+  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  return gtk::Ref<GdkPixbuf>::adopt(
       gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
 }
 
 void announce(App& app, RunEventKind kind) {
@@ -68,9 +67,8 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   app->bridge = bridge::make_bridge(app->registered, app->permissions, bridge::backend_parts());
   gtk::claim_single_instance(*app);
   if (inputs.default_icon) {
-    if (GdkPixbuf* icon = pixbuf_from(*inputs.default_icon)) {
+    if (const gtk::Ref<GdkPixbuf> icon = pixbuf_from(*inputs.default_icon)) {
       gtk_window_set_default_icon(icon);
-      g_object_unref(icon);
     }
   }
   if (Status status = gtk::init_web_context(*app); !status) return fail(status.error());
@@ -82,16 +80,7 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
   record_loop_thread();
   app.on_run_event = std::move(on_run_event);
   app.loop_running = true;
-  // Configured windows whose "create" flag is set come first, so the setup sequence finds them.
-  for (const WindowEntry& entry : app.config.windows) {
-    if (!entry.create) continue;
-    WindowBuilder builder;
-    builder.entry = entry;
-    if (Status status = build_window(app, std::move(builder)); !status) {
-      std::fprintf(stderr, "%s: %s\n", std::string(BUILD_FAILURE).c_str(), status.error().c_str());
-      return 1;
-    }
-  }
+  if (!build_configured_windows(app, app.config.windows, build_window)) return 1;
   g_idle_add(on_ready, &app);
   if (!app.exiting) gtk_main();
   app.loop_ended = true;
@@ -108,38 +97,31 @@ void gtk::request_exit(App& app, int status) {
   gtk_main_quit();
 }
 
-namespace {
-
-struct PostedTask {
-  App* app;
-  std::function<void(App&)> task;
-};
-
-gboolean run_posted(gpointer data) {
-  auto* posted = static_cast<PostedTask*>(data);
-  if (!posted->app->loop_ended) posted->task(*posted->app);
-  return G_SOURCE_REMOVE;
+void gtk::run_when_idle(int priority, std::function<void()> task) {
+  using Task = std::function<void()>;
+  g_idle_add_full(
+      priority,
+      [](gpointer data) {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
 }
-
-void free_posted(gpointer data) { delete static_cast<PostedTask*>(data); }
-
-}  // namespace
 
 bool post_task(App& app, std::function<void(App&)> task) {
   if (app.loop_ended) return false;
   // Always queued, never run inline, so a handler that posts finishes before the task runs.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedTask{&app, std::move(task)},
-                  free_posted);
+  gtk::run_when_idle(G_PRIORITY_DEFAULT, [&app, task = std::move(task)] {
+    if (!app.loop_ended) task(app);
+  });
   return true;
 }
 
 std::optional<std::string> app_config_dir(App& app) {
   const char* base = g_get_user_config_dir();
   if (!base || !*base || app.config.identifier.empty()) return std::nullopt;
-  gchar* joined = g_build_filename(base, app.config.identifier.c_str(), nullptr);
-  std::string dir(joined);
-  g_free(joined);
-  return dir;
+  g_autofree gchar* joined = g_build_filename(base, app.config.identifier.c_str(), nullptr);
+  return std::string(joined);
 }
 
 namespace gtk {

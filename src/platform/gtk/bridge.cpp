@@ -14,17 +14,17 @@ namespace gtk {
 namespace {
 
 void refuse(WebKitURISchemeRequest* request, const std::string& why) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why.c_str());
+  g_autoptr(GError) error =
+      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void respond(WebKitURISchemeRequest* request, const std::string& origin, bridge::Answer answer) {
   auto* owner = new std::string(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, answer.status, answer.reason.c_str());
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
@@ -38,34 +38,27 @@ void respond(WebKitURISchemeRequest* request, const std::string& origin, bridge:
   soup_message_headers_append(headers, "Vary", "Origin");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 Result<std::string> read_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return fail("the call carries no body");
   std::string body;
   char chunk[16384];
-  GError* error = nullptr;
   for (;;) {
+    g_autoptr(GError) error = nullptr;
     gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
     if (n < 0) {
-      std::string text = error ? error->message : "read failed";
-      if (error) g_error_free(error);
-      g_object_unref(stream);
-      return fail("the call could not be read: " + text);
+      return fail("the call could not be read: " +
+                  std::string(error ? error->message : "read failed"));
     }
     if (n == 0) break;
     body.append(chunk, static_cast<std::size_t>(n));
     if (body.size() > bridge::MAX_CALL_BYTES) {
-      g_object_unref(stream);
       return fail("the call is larger than " + std::to_string(bridge::MAX_CALL_BYTES >> 20) +
                   " MiB");
     }
   }
-  g_object_unref(stream);
   return body;
 }
 
@@ -76,10 +69,11 @@ struct ListenerWatch {
 
 // A web view's listeners go when it commits a new document or goes away: the next document has
 // not asked for them. Connected once per view, on its first call.
-void watch_listeners(App& app, WebKitWebView* view, const std::string& label) {
-  if (g_object_get_data(G_OBJECT(view), "pellora-listeners-watched")) return;
-  g_object_set_data(G_OBJECT(view), "pellora-listeners-watched", GINT_TO_POINTER(1));
-  auto* watch = new ListenerWatch{&app, label};
+void watch_listeners(App& app, Window& window) {
+  if (window.listeners_watched) return;
+  window.listeners_watched = true;
+  WebKitWebView* view = window.view;
+  auto* watch = new ListenerWatch{&app, window.label};
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
                      if (load_event != WEBKIT_LOAD_COMMITTED) return;
@@ -110,30 +104,29 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   arrival.path = path ? path : "";
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (Window* window = view ? find_window(app, view) : nullptr) {
-    watch_listeners(app, view, window->label);
+    watch_listeners(app, *window);
     // Each window holds one web view, labelled as the window.
     arrival.window = window->label;
     arrival.webview = window->label;
     arrival.shown_address = window->committed_uri;
   }
-  arrival.read_body = [request] { return read_body(request); };
+  // The body may be read and the answer given after this handler returns: each keeps the request.
+  const auto held = Ref<WebKitURISchemeRequest>::share(request);
+  arrival.read_body = [held] { return read_body(held); };
   const std::string origin = arrival.origin.value_or("");
-  g_object_ref(request);
-  bridge::receive(app, *app.bridge, std::move(arrival), [request, origin](bridge::Answer answer) {
-    if (answer.refused) {
-      refuse(request, answer.body);
-    } else {
-      respond(request, origin, std::move(answer));
-    }
-    g_object_unref(request);
-  });
+  bridge::receive(app, *app.bridge, std::move(arrival),
+                  [request = held, origin](bridge::Answer answer) {
+                    if (answer.refused) {
+                      refuse(request, answer.body);
+                    } else {
+                      respond(request, origin, std::move(answer));
+                    }
+                  });
 }
 
 }  // namespace
 
 void install_bridge(App& app, WebKitWebContext* context) {
-  if (g_object_get_data(G_OBJECT(context), "pellora-bridge")) return;
-  g_object_set_data(G_OBJECT(context), "pellora-bridge", &app);
   const std::string scheme(bridge::BRIDGE_SCHEME);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_bridge_request, &app, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -12,25 +12,17 @@ namespace {
 constexpr guint kMouseBack = 8;
 constexpr guint kMouseForward = 9;
 
-struct FindBar {
-  Window* window;
-  GtkSearchEntry* entry = nullptr;
-  GtkLabel* matches = nullptr;
-};
-
-FindBar* find_bar_of(Window& window) {
-  if (!window.find_bar) return nullptr;
-  return static_cast<FindBar*>(g_object_get_data(G_OBJECT(window.find_bar), "pellora-find"));
+// The bar's signals carry the window's record: the record goes before the bar's widgets do, and
+// nothing the bar signals arrives while its window is being destroyed.
+void close_find_bar(Window& window) {
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(window.view));
+  gtk_widget_hide(window.find_bar->box);
+  gtk_widget_grab_focus(GTK_WIDGET(window.view));
 }
 
-void close_find_bar(FindBar& bar) {
-  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(bar.window->view));
-  gtk_widget_hide(bar.window->find_bar);
-  gtk_widget_grab_focus(GTK_WIDGET(bar.window->view));
-}
-
-void search(FindBar& bar) {
-  WebKitFindController* finder = webkit_web_view_get_find_controller(bar.window->view);
+void search(Window& window) {
+  const FindBar& bar = *window.find_bar;
+  WebKitFindController* finder = webkit_web_view_get_find_controller(window.view);
   const char* text = gtk_entry_get_text(GTK_ENTRY(bar.entry));
   if (!text || !*text) {
     webkit_find_controller_search_finish(finder);
@@ -42,19 +34,19 @@ void search(FindBar& bar) {
       G_MAXUINT);
 }
 
-void on_search_changed(GtkSearchEntry*, gpointer data) { search(*static_cast<FindBar*>(data)); }
+void on_search_changed(GtkSearchEntry*, gpointer data) { search(*static_cast<Window*>(data)); }
 
 void on_next(GtkWidget*, gpointer data) {
-  auto* bar = static_cast<FindBar*>(data);
-  webkit_find_controller_search_next(webkit_web_view_get_find_controller(bar->window->view));
+  auto* window = static_cast<Window*>(data);
+  webkit_find_controller_search_next(webkit_web_view_get_find_controller(window->view));
 }
 
 void on_previous(GtkWidget*, gpointer data) {
-  auto* bar = static_cast<FindBar*>(data);
-  webkit_find_controller_search_previous(webkit_web_view_get_find_controller(bar->window->view));
+  auto* window = static_cast<Window*>(data);
+  webkit_find_controller_search_previous(webkit_web_view_get_find_controller(window->view));
 }
 
-void on_stop(GtkWidget*, gpointer data) { close_find_bar(*static_cast<FindBar*>(data)); }
+void on_stop(GtkWidget*, gpointer data) { close_find_bar(*static_cast<Window*>(data)); }
 
 void on_found(WebKitFindController*, guint count, gpointer label) {
   const std::string text = count == 1 ? "1 match" : std::to_string(count) + " matches";
@@ -73,69 +65,60 @@ GtkWidget* icon_button(const char* icon, const char* tooltip) {
 }
 
 FindBar& make_find_bar(Window& window) {
-  auto* bar = new FindBar{&window};
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  g_object_set(box, "margin", 4, nullptr);
-  g_object_set_data_full(G_OBJECT(box), "pellora-find", bar,
-                         [](gpointer p) { delete static_cast<FindBar*>(p); });
-  bar->entry = GTK_SEARCH_ENTRY(gtk_search_entry_new());
-  gtk_entry_set_placeholder_text(GTK_ENTRY(bar->entry), "Find in page");
-  gtk_entry_set_width_chars(GTK_ENTRY(bar->entry), 28);
-  bar->matches = GTK_LABEL(gtk_label_new(""));
+  FindBar& bar = window.find_bar.emplace();
+  bar.box = Ref<GtkWidget>::share(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6));
+  g_object_set(bar.box, "margin", 4, nullptr);
+  bar.entry = Ref<GtkSearchEntry>::share(GTK_SEARCH_ENTRY(gtk_search_entry_new()));
+  gtk_entry_set_placeholder_text(GTK_ENTRY(bar.entry), "Find in page");
+  gtk_entry_set_width_chars(GTK_ENTRY(bar.entry), 28);
+  bar.matches = Ref<GtkLabel>::share(GTK_LABEL(gtk_label_new("")));
   GtkWidget* previous = icon_button("go-up-symbolic", "Previous match");
   GtkWidget* next = icon_button("go-down-symbolic", "Next match");
   GtkWidget* close = icon_button("window-close-symbolic", "Close");
-  g_signal_connect(bar->entry, "search-changed", G_CALLBACK(on_search_changed), bar);
-  g_signal_connect(bar->entry, "activate", G_CALLBACK(on_next), bar);
-  g_signal_connect(bar->entry, "next-match", G_CALLBACK(on_next), bar);
-  g_signal_connect(bar->entry, "previous-match", G_CALLBACK(on_previous), bar);
-  g_signal_connect(bar->entry, "stop-search", G_CALLBACK(on_stop), bar);
-  g_signal_connect(previous, "clicked", G_CALLBACK(on_previous), bar);
-  g_signal_connect(next, "clicked", G_CALLBACK(on_next), bar);
-  g_signal_connect(close, "clicked", G_CALLBACK(on_stop), bar);
+  g_signal_connect(bar.entry, "search-changed", G_CALLBACK(on_search_changed), &window);
+  g_signal_connect(bar.entry, "activate", G_CALLBACK(on_next), &window);
+  g_signal_connect(bar.entry, "next-match", G_CALLBACK(on_next), &window);
+  g_signal_connect(bar.entry, "previous-match", G_CALLBACK(on_previous), &window);
+  g_signal_connect(bar.entry, "stop-search", G_CALLBACK(on_stop), &window);
+  g_signal_connect(previous, "clicked", G_CALLBACK(on_previous), &window);
+  g_signal_connect(next, "clicked", G_CALLBACK(on_next), &window);
+  g_signal_connect(close, "clicked", G_CALLBACK(on_stop), &window);
   // Tied to the label, so the engine's answers stop when the bar goes with its window.
   WebKitFindController* finder = webkit_web_view_get_find_controller(window.view);
-  g_signal_connect_object(finder, "found-text", G_CALLBACK(on_found), bar->matches,
+  g_signal_connect_object(finder, "found-text", G_CALLBACK(on_found), bar.matches.get(),
                           GConnectFlags(0));
-  g_signal_connect_object(finder, "failed-to-find-text", G_CALLBACK(on_not_found), bar->matches,
-                          GConnectFlags(0));
+  g_signal_connect_object(finder, "failed-to-find-text", G_CALLBACK(on_not_found),
+                          bar.matches.get(), GConnectFlags(0));
 
-  GtkBox* row = GTK_BOX(box);
-  gtk_box_pack_start(row, GTK_WIDGET(bar->entry), FALSE, FALSE, 0);
+  GtkBox* row = GTK_BOX(bar.box);
+  gtk_box_pack_start(row, GTK_WIDGET(bar.entry), FALSE, FALSE, 0);
   gtk_box_pack_start(row, previous, FALSE, FALSE, 0);
   gtk_box_pack_start(row, next, FALSE, FALSE, 0);
-  gtk_box_pack_start(row, GTK_WIDGET(bar->matches), FALSE, FALSE, 0);
+  gtk_box_pack_start(row, GTK_WIDGET(bar.matches), FALSE, FALSE, 0);
   gtk_box_pack_end(row, close, FALSE, FALSE, 0);
-  gtk_widget_show_all(box);
+  gtk_widget_show_all(bar.box);
   // Right above the page.
-  gtk_box_pack_end(window.layout, box, FALSE, FALSE, 0);
-  window.find_bar = box;
-  return *bar;
+  gtk_box_pack_end(window.layout, bar.box, FALSE, FALSE, 0);
+  return bar;
 }
 
 void open_find_bar(Window& window) {
-  FindBar* bar = find_bar_of(window);
-  if (!bar) bar = &make_find_bar(window);
-  gtk_widget_show(window.find_bar);
-  gtk_widget_grab_focus(GTK_WIDGET(bar->entry));  // selects what was searched before
-  search(*bar);
+  const FindBar& bar = window.find_bar ? *window.find_bar : make_find_bar(window);
+  gtk_widget_show(bar.box);
+  gtk_widget_grab_focus(GTK_WIDGET(bar.entry));  // selects what was searched before
+  search(window);
 }
 
 // The print dialog runs its own loop until it closes; it starts from the event loop rather than
 // inside the key handler. The idle holds the view, not our record.
-gboolean print_later(gpointer data) {
-  auto* view = static_cast<WebKitWebView*>(data);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (!gtk_widget_in_destruction(GTK_WIDGET(view)) && GTK_IS_WINDOW(toplevel)) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    webkit_print_operation_run_dialog(operation, GTK_WINDOW(toplevel));
-    g_object_unref(operation);  // a print job it started keeps what it needs
-  }
-  return G_SOURCE_REMOVE;
-}
-
 void print(Window& window) {
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, print_later, g_object_ref(window.view), g_object_unref);
+  run_when_idle(G_PRIORITY_DEFAULT_IDLE, [view = window.view] {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (gtk_widget_in_destruction(GTK_WIDGET(view)) || !GTK_IS_WINDOW(toplevel)) return;
+    // A print job the operation started keeps what it needs.
+    g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(view);
+    webkit_print_operation_run_dialog(operation, GTK_WINDOW(toplevel));
+  });
 }
 
 void go_back(Window& window) {

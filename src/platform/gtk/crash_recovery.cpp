@@ -31,25 +31,11 @@ std::string last_address(const Window& window) {
   return uri ? uri : "";
 }
 
-// The engine is still unwinding the dead process when it reports the end; the reload waits for
-// the event loop. The idle holds the view, not our record, which may be gone by then.
-struct PendingReload {
-  App* app;
-  WebKitWebView* view;
-};
-
-gboolean reload_later(gpointer data) {
-  auto* pending = static_cast<PendingReload*>(data);
-  Window* window = find_window(*pending->app, pending->view);
-  if (window && window->recovery.web_process_gone) webkit_web_view_reload(window->view);
-  return G_SOURCE_REMOVE;
-}
-
-void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<Window*>(data);
   // The program itself ends processes only as views go away: nothing to recover then.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(window->window), "pellora-app"));
+  App& app = *window->app;
   PageRecovery& recovery = window->recovery;
   recovery.web_process_gone = true;
   const std::string address = last_address(*window);
@@ -64,12 +50,12 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   }
   std::fprintf(stderr, "pellora: the web process of window \"%s\" %s; reloading %s\n",
                window->label.c_str(), reason_text(reason), address.c_str());
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, reload_later,
-                  new PendingReload{&app, WEBKIT_WEB_VIEW(g_object_ref(view))}, [](gpointer p) {
-                    auto* pending = static_cast<PendingReload*>(p);
-                    g_object_unref(pending->view);
-                    delete pending;
-                  });
+  // The engine is still unwinding the dead process when it reports the end; the reload waits for
+  // the event loop. The idle holds the view, not our record, which may be gone by then.
+  run_when_idle(G_PRIORITY_DEFAULT_IDLE, [&app, view = window->view] {
+    Window* shown = find_window(app, view);
+    if (shown && shown->recovery.web_process_gone) webkit_web_view_reload(shown->view);
+  });
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

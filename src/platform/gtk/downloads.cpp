@@ -18,10 +18,8 @@ std::string download_folder() {
   // folder of their own rather than among the user's dotfiles.
   const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   if (xdg && g_strcmp0(xdg, g_get_home_dir()) != 0) return xdg;
-  gchar* folder = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-  std::string out(folder);
-  g_free(folder);
-  return out;
+  g_autofree gchar* folder = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+  return folder;
 }
 
 // A plain file name from the server's suggestion: no folders, no hidden file, never empty.
@@ -58,19 +56,26 @@ std::set<std::string>& reserved() {
 
 std::string unique_path(const std::string& folder, const std::string& name) {
   for (int n = 0;; ++n) {
-    gchar* joined = g_build_filename(folder.c_str(), numbered(name, n).c_str(), nullptr);
-    std::string path(joined);
-    g_free(joined);
+    g_autofree gchar* joined = g_build_filename(folder.c_str(), numbered(name, n).c_str(), nullptr);
+    const std::string path(joined);
     // The engine writes to "<name>.wkdownload" and renames it when the transfer is complete,
     // so a failed or cancelled download never leaves a partial file under the final name.
     if (!taken(path) && !taken(path + ".wkdownload") && !reserved().count(path)) return path;
   }
 }
 
-// One download's row in the window's bar. The row owns the record; the record holds the download.
+// One download's row in the window's bar. The row's widget owns the record; the record holds the
+// download, and a download still running when its row goes (with its window) is cancelled.
 struct Row {
-  WebKitDownload* download = nullptr;
+  static constexpr char kObjectKey[] = "pellora-download-row";
+  Row() = default;
+  Row(const Row&) = delete;
+  Row& operator=(const Row&) = delete;
+  ~Row();
+
+  Ref<WebKitDownload> download;
   std::string path;
+  // The row's widget and its children, which live as long as it (and this record) does.
   GtkWidget* row = nullptr;
   GtkLabel* status = nullptr;
   GtkProgressBar* progress = nullptr;
@@ -80,33 +85,29 @@ struct Row {
   bool running = true;
 };
 
-void release(Row* row) {
-  reserved().erase(row->path);
-  g_signal_handlers_disconnect_by_data(row->download, row);
-  if (row->running) webkit_download_cancel(row->download);
-  g_object_unref(row->download);
-  delete row;
+Row::~Row() {
+  reserved().erase(path);
+  if (!download) return;
+  g_signal_handlers_disconnect_by_data(download, this);
+  if (running) webkit_download_cancel(download);
 }
 
 void launch(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (!uri) return;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   // The user's own click on our bar, for a file the user asked to save: no page is involved.
   if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
     std::fprintf(stderr, "pellora: %s could not be opened: %s\n", path.c_str(),
                  error ? error->message : "no application");
-    if (error) g_error_free(error);
   }
-  g_free(uri);
 }
 
 void on_open(GtkButton*, gpointer data) { launch(static_cast<Row*>(data)->path); }
 
 void on_show_in_folder(GtkButton*, gpointer data) {
-  gchar* folder = g_path_get_dirname(static_cast<Row*>(data)->path.c_str());
+  g_autofree gchar* folder = g_path_get_dirname(static_cast<Row*>(data)->path.c_str());
   launch(folder);
-  g_free(folder);
 }
 
 void on_cancel(GtkButton*, gpointer data) {
@@ -114,9 +115,8 @@ void on_cancel(GtkButton*, gpointer data) {
 }
 
 void hide_bar_when_empty(GtkWidget* bar) {
-  GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(bar));
   if (!children) gtk_widget_hide(bar);
-  g_list_free(children);
 }
 
 void on_dismiss(GtkButton*, gpointer data) {
@@ -127,10 +127,8 @@ void on_dismiss(GtkButton*, gpointer data) {
 }
 
 std::string file_name(const std::string& path) {
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string out(base);
-  g_free(base);
-  return out;
+  g_autofree gchar* base = g_path_get_basename(path.c_str());
+  return base;
 }
 
 void on_progress(WebKitDownload* download, GParamSpec*, gpointer data) {
@@ -166,7 +164,7 @@ void on_finished(WebKitDownload*, gpointer data) {
 
 GtkWidget* bar_of(Window& window) {
   if (window.download_bar) return window.download_bar;
-  window.download_bar = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  window.download_bar = Ref<GtkWidget>::share(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_style_context_add_class(gtk_widget_get_style_context(window.download_bar), "download-bar");
   // Below the page, so the page does not move under the pointer when the bar comes: packed at
   // the box's end, ahead of the web view in the box's list.
@@ -184,12 +182,15 @@ GtkWidget* button(const char* label, GCallback callback, Row* row) {
   return widget;
 }
 
-void add_row(Window& window, Row* row) {
+Row& add_row(Window& window, WebKitDownload* download, const std::string& path) {
   GtkWidget* bar = bar_of(window);
-  row->row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  GtkWidget* widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  Row* row = &record_of<Row>(widget);
+  row->row = widget;
+  row->download = Ref<WebKitDownload>::share(download);
+  row->path = path;
+  reserved().insert(path);
   g_object_set(row->row, "margin", 6, nullptr);
-  g_object_set_data_full(G_OBJECT(row->row), "pellora-download", row,
-                         [](gpointer p) { release(static_cast<Row*>(p)); });
   GtkWidget* name = gtk_label_new(file_name(row->path).c_str());
   gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
   gtk_widget_set_tooltip_text(name, row->path.c_str());
@@ -217,6 +218,7 @@ void add_row(Window& window, Row* row) {
   gtk_widget_hide(row->open);
   gtk_widget_hide(row->show);
   gtk_widget_show(bar);
+  return *row;
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
@@ -228,23 +230,18 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
   }
   const std::string path = unique_path(folder, safe_file_name(suggested));
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri);
-  g_free(uri);
 
   Window* window = nullptr;
   if (WebKitWebView* view = webkit_download_get_web_view(download)) window = find_window(app, view);
   if (!window && !app.windows.empty()) window = app.windows.front().get();
   if (!window) return TRUE;  // the program is closing: nothing to show it in
-  auto* row = new Row;
-  row->download = WEBKIT_DOWNLOAD(g_object_ref(download));
-  row->path = path;
-  reserved().insert(path);
-  g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(on_progress), row);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), row);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished), row);
-  add_row(*window, row);
+  Row& row = add_row(*window, download, path);
+  g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(on_progress), &row);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), &row);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), &row);
   return TRUE;
 }
 

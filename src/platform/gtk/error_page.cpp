@@ -65,17 +65,13 @@ std::optional<LoadFailure> failure_of(const GError* error) {
 }
 
 std::string escaped(const std::string& value) {
-  gchar* text = g_uri_escape_string(value.c_str(), nullptr, FALSE);
-  std::string out(text);
-  g_free(text);
-  return out;
+  g_autofree gchar* text = g_uri_escape_string(value.c_str(), nullptr, FALSE);
+  return text;
 }
 
 std::string host_of(const std::string& address) {
-  GUri* parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : address;
-  if (parsed) g_uri_unref(parsed);
-  return host;
+  g_autoptr(GUri) parsed = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  return parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : address;
 }
 
 bool is_network_failure(LoadFailure failure) {
@@ -93,8 +89,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   if (!shows_error_pages(*window) || !failing_uri) return FALSE;
   const std::optional<LoadFailure> failure = failure_of(error);
   if (!failure) return FALSE;
-  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(window->window), "pellora-app"));
-  return show_error_page(app, *window, failing_uri, *failure) ? TRUE : FALSE;
+  return show_error_page(*window->app, *window, failing_uri, *failure) ? TRUE : FALSE;
 }
 
 // The engine asks whether to go on with a certificate it cannot trust; the answer is always no,
@@ -103,8 +98,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
                        gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (!shows_error_pages(*window) || !failing_uri) return FALSE;
-  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(window->window), "pellora-app"));
-  return show_error_page(app, *window, failing_uri, LoadFailure::Tls) ? TRUE : FALSE;
+  return show_error_page(*window->app, *window, failing_uri, LoadFailure::Tls) ? TRUE : FALSE;
 }
 
 // Any load other than the error page's own replaces the error page.

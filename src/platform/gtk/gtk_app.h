@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
 #include "platform/gtk/compat.h"
+#include "platform/gtk/owned.h"
 #include "platform/local_content.h"
 #include "platform/opener/launch_gate.h"
 #include "platform/site_permissions/store.h"
@@ -38,13 +40,29 @@ struct HeldNavigation {
   std::int64_t since = 0;              // g_get_monotonic_time()
 };
 
-// One window and its web view. Owned by App::windows until the window is destroyed.
+// The least and greatest page-area sizes of a window, kept so that they can follow a menu bar
+// that is put above the page later (window.cpp).
+struct PageLimits {
+  std::optional<int> min_width, min_height, max_width, max_height;
+};
+
+// The find-in-page bar above the page (browser_keys.cpp); made on first Ctrl+F, then hidden and
+// shown again.
+struct FindBar {
+  Ref<GtkWidget> box;
+  Ref<GtkSearchEntry> entry;
+  Ref<GtkLabel> matches;
+};
+
+// One window and its web view. Owned by App::windows until the window is destroyed; it holds a
+// reference to each widget it names, so none of them is freed while the record lives.
 struct Window {
+  App* app = nullptr;  // the application the window belongs to, which outlives it
   std::string label;
-  GtkWindow* window = nullptr;
-  GtkBox* layout = nullptr;  // menu bar (when the application has one) above the web view
-  GtkWidget* menu_bar = nullptr;
-  WebKitWebView* view = nullptr;
+  Ref<GtkWindow> window;
+  Ref<GtkBox> layout;  // menu bar (when the application has one) above the web view
+  Ref<GtkWidget> menu_bar;
+  Ref<WebKitWebView> view;
   NavigationHandler on_navigation;
   NavigationRefusedHandler on_navigation_refused;
   NewWindowHandler on_new_window;
@@ -72,10 +90,21 @@ struct Window {
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.
   std::optional<std::pair<int, int>> normal_size;
-  GtkAccelGroup* accelerators = nullptr;
+  std::optional<PageLimits> page_limits;
+  Ref<GtkAccelGroup> accelerators;
   PageRecovery recovery;
-  GtkWidget* find_bar = nullptr;      // browser_keys.cpp
-  GtkWidget* download_bar = nullptr;  // downloads.cpp
+  std::optional<FindBar> find_bar;
+  Ref<GtkWidget> download_bar;     // downloads.cpp
+  bool listeners_watched = false;  // bridge.cpp: the page's event listeners end with its document
+};
+
+// What the windows' pages share through one user content manager (a pop-up's page runs its
+// opener's scripts): the main-frame scripts added to it, each once, and what the last
+// window.open of one of its pages said about a place.
+struct SharedContent {
+  static constexpr char kObjectKey[] = "pellora-shared-content";
+  std::set<std::string> main_frame_scripts;
+  bool open_names_place = false;
 };
 
 }  // namespace gtk
@@ -89,8 +118,8 @@ struct App {
   StateRegistry registry;
   std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
 
-  WebKitWebContext* context = nullptr;  // shared by every window without a proxy of its own
-  std::map<std::string, WebKitWebContext*> proxied_contexts;  // proxy address -> context
+  gtk::Ref<WebKitWebContext> context;  // shared by every window without a proxy of its own
+  std::map<std::string, gtk::Ref<WebKitWebContext>> proxied_contexts;  // proxy address -> context
   std::string data_dir, cache_dir;
 
   std::vector<std::unique_ptr<gtk::Window>> windows;
@@ -108,7 +137,7 @@ struct App {
   // Set while a window's handler decides on a page's navigation or new-window request: an address
   // it hands to the default handler is judged by these circumstances.
   std::optional<opener::LaunchCircumstances> launch_context;
-  GApplication* application = nullptr;  // holds the program's name on the session bus
+  gtk::Ref<GApplication> application;  // holds the program's name on the session bus
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
@@ -120,6 +149,9 @@ Window* find_window(App& app, std::string_view label);
 Window* find_window(App& app, WebKitWebView* view);
 // Announces the exit request, saves, announces the exit and ends the loop; runs once.
 void request_exit(App& app, int status);
+// Runs `task` once from the event loop when nothing of higher `priority` waits; what it captures
+// lives until then (or until the loop is torn down). Safe from any thread.
+void run_when_idle(int priority, std::function<void()> task);
 
 // permission_prompt.cpp
 // Answers a notification or location request that the window's handler left to the user: from
@@ -153,6 +185,9 @@ void grow_for_chrome(Window& window, int added);
 // menu_bar.cpp
 void attach_menu_bar(App& app, Window& window);
 
+// opener.cpp: the opener's page script, into every frame of the manager's pages (whether a page
+// may use it is for the permission table to say).
+void add_opener_script(WebKitUserContentManager* manager);
 
 // error_page.cpp: our own page in place of an address the window cannot load.
 enum class LoadFailure { Offline, NameNotResolved, Refused, TimedOut, Tls, Crashed, Other };

@@ -201,11 +201,10 @@ GtkWidget* make_menu_bar(App& app, Window& window, const Menu& menu) {
 void attach_menu_bar(App& app, Window& window) {
   if (!app.menu || window.menu_bar) return;
   if (!window.accelerators) {
-    window.accelerators = gtk_accel_group_new();
+    window.accelerators = Ref<GtkAccelGroup>::adopt(gtk_accel_group_new());
     gtk_window_add_accel_group(window.window, window.accelerators);
-    g_object_unref(window.accelerators);  // the window holds it from here on
   }
-  window.menu_bar = make_menu_bar(app, window, *app.menu);
+  window.menu_bar = Ref<GtkWidget>::share(make_menu_bar(app, window, *app.menu));
   gtk_box_pack_start(window.layout, window.menu_bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(window.layout, window.menu_bar, 0);
   gtk_widget_show_all(window.menu_bar);

@@ -27,25 +27,31 @@ std::optional<sp::Kind> asked_kind(PermissionKind kind) {
   return std::nullopt;
 }
 
-// One bar per window, site and kind; requests that come while it shows wait for its answer.
-struct Prompt {
-  App* app;
-  std::string origin;
-  sp::Kind kind;
-  std::vector<WebKitPermissionRequest*> requests;  // each holds a reference
-};
-
-void answer_all(Prompt& prompt, bool allowed) {
-  for (WebKitPermissionRequest* request : prompt.requests) {
+void answer_all(std::vector<Ref<WebKitPermissionRequest>>& requests, bool allowed) {
+  for (WebKitPermissionRequest* request : requests) {
     if (allowed) {
       webkit_permission_request_allow(request);
     } else {
       webkit_permission_request_deny(request);
     }
-    g_object_unref(request);
   }
-  prompt.requests.clear();
+  requests.clear();
 }
+
+// One bar per window, site and kind, owned by the bar; requests that come while it shows wait for
+// its answer, and a bar that goes unanswered (its window closed) refuses them.
+struct Prompt {
+  static constexpr char kObjectKey[] = "pellora-permission-prompt";
+  Prompt() = default;
+  Prompt(const Prompt&) = delete;
+  Prompt& operator=(const Prompt&) = delete;
+  ~Prompt() { answer_all(requests, false); }
+
+  App* app = nullptr;
+  std::string origin;
+  sp::Kind kind{};
+  std::vector<Ref<WebKitPermissionRequest>> requests;
+};
 
 void on_response(GtkInfoBar* bar, int response, gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
@@ -59,14 +65,8 @@ void on_response(GtkInfoBar* bar, int response, gpointer data) {
       ignore_failure(sp::write_answers(file, *app.site_answers), "saving the site answers");
     }
   }
-  answer_all(*prompt, allowed);
+  answer_all(prompt->requests, allowed);
   gtk_widget_destroy(GTK_WIDGET(bar));
-}
-
-void drop_prompt(gpointer data) {
-  auto* prompt = static_cast<Prompt*>(data);
-  answer_all(*prompt, false);  // a window that closes unanswered refuses
-  delete prompt;
 }
 
 std::string question(const url::Url& site, sp::Kind kind) {
@@ -76,13 +76,12 @@ std::string question(const url::Url& site, sp::Kind kind) {
 }
 
 GtkInfoBar* find_bar(Window& window, const std::string& key) {
-  GList* children = gtk_container_get_children(GTK_CONTAINER(window.layout));
+  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(window.layout));
   GtkInfoBar* found = nullptr;
   for (GList* it = children; it && !found; it = it->next) {
     const char* name = gtk_widget_get_name(GTK_WIDGET(it->data));
     if (GTK_IS_INFO_BAR(it->data) && name && key == name) found = GTK_INFO_BAR(it->data);
   }
-  g_list_free(children);
   return found;
 }
 
@@ -107,20 +106,21 @@ bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, Permis
   const std::string key =
       "pellora-ask:" + origin + (*asked == sp::Kind::Notifications ? "#n" : "#g");
   if (GtkInfoBar* shown = find_bar(window, key)) {
-    auto* prompt = static_cast<Prompt*>(g_object_get_data(G_OBJECT(shown), "pellora-prompt"));
-    prompt->requests.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+    record_of<Prompt>(shown).requests.push_back(Ref<WebKitPermissionRequest>::share(request));
     return true;
   }
-  auto* prompt =
-      new Prompt{&app, origin, *asked, {WEBKIT_PERMISSION_REQUEST(g_object_ref(request))}};
   GtkWidget* bar = gtk_info_bar_new_with_buttons("_Block", BLOCK, "_Allow", ALLOW, nullptr);
+  Prompt& prompt = record_of<Prompt>(bar);
+  prompt.app = &app;
+  prompt.origin = origin;
+  prompt.kind = *asked;
+  prompt.requests.push_back(Ref<WebKitPermissionRequest>::share(request));
   gtk_widget_set_name(bar, key.c_str());
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
   GtkWidget* label = gtk_label_new(question(*site, *asked).c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  g_object_set_data_full(G_OBJECT(bar), "pellora-prompt", prompt, drop_prompt);
-  g_signal_connect(bar, "response", G_CALLBACK(on_response), prompt);
+  g_signal_connect(bar, "response", G_CALLBACK(on_response), &prompt);
   // Above the page and below the menu bar: the bar takes its height from the page, not the window.
   gtk_box_pack_start(window.layout, bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(window.layout, bar, window.menu_bar ? 1 : 0);
@@ -133,12 +133,13 @@ namespace {
 // The engine shows a page's notifications through the desktop's notification service; a click on
 // one brings the window of that page to the front.
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
-  auto* window = static_cast<Window*>(data);
+  using Toplevel = Ref<GtkWindow>;  // the notification may outlive our record of the window
   g_signal_connect_data(
       notification, "clicked", G_CALLBACK(+[](WebKitNotification*, gpointer toplevel) {
-        gtk_window_present(GTK_WINDOW(toplevel));
+        gtk_window_present(*static_cast<Toplevel*>(toplevel));
       }),
-      g_object_ref(window->window), [](gpointer toplevel, GClosure*) { g_object_unref(toplevel); },
+      new Toplevel(static_cast<Window*>(data)->window),
+      [](gpointer toplevel, GClosure*) { delete static_cast<Toplevel*>(toplevel); },
       GConnectFlags(0));
   return FALSE;  // the engine's own display
 }
@@ -151,8 +152,8 @@ void watch_notifications(Window& window) {
 
 void seed_notification_permissions(App& app, WebKitWebContext* context) {
   if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
-  GList* allowed = nullptr;
-  GList* blocked = nullptr;
+  g_autolist(WebKitSecurityOrigin) allowed = nullptr;
+  g_autolist(WebKitSecurityOrigin) blocked = nullptr;
   for (const auto& [key, is_allowed] : *app.site_answers) {
     if (key.second != sp::Kind::Notifications) continue;
     WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(key.first.c_str());
@@ -164,8 +165,6 @@ void seed_notification_permissions(App& app, WebKitWebContext* context) {
     }
   }
   webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
-  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-  g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
 }  // namespace pellora::platform::gtk

@@ -3,6 +3,7 @@
 // ends; two programs on the same files would both check for updates and both install on quit.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gtk/gtk_app.h"
 
@@ -23,26 +24,23 @@ void on_activate(GApplication*, gpointer data) {
 
 void claim_single_instance(App& app) {
   if (!g_application_id_is_valid(app.config.identifier.c_str())) return;
-  GApplication* application =
-      g_application_new(app.config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  GError* error = nullptr;
+  auto application = Ref<GApplication>::adopt(
+      g_application_new(app.config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  g_autoptr(GError) error = nullptr;
   // Without a session bus the program runs on its own, as before: nothing to hand over to.
-  if (!g_application_register(application, nullptr, &error)) {
-    g_clear_error(&error);
-    g_object_unref(application);
-    return;
-  }
+  if (!g_application_register(application, nullptr, &error)) return;
   if (g_application_get_is_remote(application)) {
     g_application_activate(application);
     if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    g_object_unref(application);
+    application = {};  // std::exit runs no destructor of this frame
     std::fflush(nullptr);
     std::exit(0);
   }
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
-  app.application = application;  // held for the life of the process: it owns the bus name
+  // Held for the life of the process: it owns the bus name.
+  app.application = std::move(application);
 }
 
 }  // namespace pellora::platform::gtk

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/web_process/frame_reports.h"
@@ -13,10 +14,8 @@ namespace pellora::platform::gtk {
 namespace {
 
 std::string join(const char* base, const std::string& name) {
-  gchar* joined = g_build_filename(base, name.c_str(), nullptr);
-  std::string path(joined);
-  g_free(joined);
-  return path;
+  g_autofree gchar* joined = g_build_filename(base, name.c_str(), nullptr);
+  return joined;
 }
 
 // Serves "pellora://localhost/<path>" from the local content table. Any other host is refused,
@@ -24,10 +23,9 @@ std::string join(const char* base, const std::string& name) {
 void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   App& app = *static_cast<App*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  const std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
   std::string path = parsed ? g_uri_get_path(parsed) : "";
-  if (parsed) g_uri_unref(parsed);
   if (path.empty() || path == "/") path = "/index.html";
 
   Result<std::string> body = fail("no local content");
@@ -37,20 +35,18 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
     if (asset) body = read_local_asset(*app.local_content, path);
   }
   if (!asset || !body) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not local content", uri);
+    g_autoptr(GError) error =
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not local content", uri);
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
   auto* bytes_owner = new std::string(std::move(*body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       bytes_owner->data(), bytes_owner->size(),
       [](gpointer owner) { delete static_cast<std::string*>(owner); }, bytes_owner);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
                                    asset->mime_type.c_str());
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 // The cookie store holds the user's sign-in sessions, so it is readable by the user alone: the
@@ -60,10 +56,9 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
 // Where the web-process extension sends a main-frame request it keeps from a refused address:
 // every request fails as cancelled, which leaves the showing document in place and no error page.
 void refuse_kept(WebKitURISchemeRequest* request, gpointer) {
-  GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED,
-                                      "navigation refused");
+  g_autoptr(GError) error = g_error_new_literal(
+      WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, "navigation refused");
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void prepare_cookie_store(const std::string& data_dir, const std::string& file) {
@@ -79,21 +74,18 @@ void prepare_cookie_store(const std::string& data_dir, const std::string& file) 
 // installed; nothing else is ever loaded into the engine.
 const std::string& web_process_folder() {
   static const std::string folder = [] {
-    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-    gchar* dir = program ? g_path_get_dirname(program) : g_strdup("/nonexistent");
-    std::string path = join(dir, "web-process");
-    g_free(dir);
-    g_free(program);
-    return path;
+    g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+    g_autofree gchar* dir = program ? g_path_get_dirname(program) : g_strdup("/nonexistent");
+    return join(dir, "web-process");
   }();
   return folder;
 }
 
-WebKitWebContext* make_context(App& app, const std::string& data_dir,
-                               const std::string& cache_dir) {
+Ref<WebKitWebContext> make_context(App& app, const std::string& data_dir,
+                                   const std::string& cache_dir) {
   // A persistent data folder: storage survives restarts, and the engine keeps console output (an
   // ephemeral manager drops it on this engine version).
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   // The data folder alone keeps no cookies: without a store of their own they live only as long
   // as the network process, and every start would sign the user out. Session cookies still end
@@ -103,8 +95,8 @@ WebKitWebContext* make_context(App& app, const std::string& data_dir,
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager), cookie_file.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  auto context =
+      Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager));
   webkit_web_context_set_web_extensions_directory(context, web_process_folder().c_str());
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   const std::string scheme(LOCAL_SCHEME);
@@ -148,25 +140,23 @@ WebKitWebContext* context_for(App& app, const WindowEntry& entry) {
   // website data manager, which a context fixes at creation.
   const std::string data_dir = entry.data_directory ? *entry.data_directory : app.data_dir;
   const std::string key = data_dir + "\n" + entry.proxy_url.value_or("");
-  auto found = app.proxied_contexts.find(key);
+  const auto found = app.proxied_contexts.find(key);
   if (found != app.proxied_contexts.end()) return found->second;
   std::string suffix;
   if (entry.proxy_url) {
-    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, entry.proxy_url->c_str(), -1);
+    g_autofree gchar* digest =
+        g_compute_checksum_for_string(G_CHECKSUM_SHA256, entry.proxy_url->c_str(), -1);
     suffix = std::string("proxy-") + std::string(digest).substr(0, 16);
-    g_free(digest);
   }
-  WebKitWebContext* context =
+  Ref<WebKitWebContext> context =
       make_context(app, suffix.empty() ? data_dir : join(data_dir.c_str(), suffix),
                    suffix.empty() ? app.cache_dir : join(app.cache_dir.c_str(), suffix));
   if (entry.proxy_url) {
-    WebKitNetworkProxySettings* proxy =
+    g_autoptr(WebKitNetworkProxySettings) proxy =
         webkit_network_proxy_settings_new(entry.proxy_url->c_str(), nullptr);
     set_proxy(context, proxy);
-    webkit_network_proxy_settings_free(proxy);
   }
-  app.proxied_contexts.emplace(key, context);
-  return context;
+  return app.proxied_contexts.emplace(key, std::move(context)).first->second;
 }
 
 }  // namespace pellora::platform::gtk

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/open_place_script.h"
@@ -15,15 +16,17 @@
 namespace pellora::platform::gtk {
 namespace {
 
-App& app_of(Window& window) {
-  return *static_cast<App*>(g_object_get_data(G_OBJECT(window.window), "pellora-app"));
-}
-
 std::optional<url::Url> parse(const char* text) {
   if (!text) return std::nullopt;
   auto parsed = url::parse(text);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
+}
+
+// What the shell keeps of a request's opener: the web view, held by a reference of its own.
+std::shared_ptr<void> opener_handle(WebKitWebView* view) {
+  auto held = std::make_shared<Ref<WebKitWebView>>(Ref<WebKitWebView>::share(view));
+  return std::shared_ptr<void>(held, held->get());
 }
 
 // How long a trusted input counts as the reason for what follows it.
@@ -98,14 +101,13 @@ bool is_middle_click_on_link(WebKitNavigationAction* action) {
 // a window: the handler hands the address on, loads it in the main window or opens a pop-up, which
 // then loads the address itself (the engine made no page for it).
 void open_as_new_window(Window& window, WebKitNavigationAction* action) {
-  App& app = app_of(window);
+  App& app = *window.app;
   std::optional<url::Url> requested =
       parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
   if (!requested) return;
   WindowFeatures features;
   features.opener_label = window.label;
-  features.opener =
-      std::shared_ptr<void>(g_object_ref(window.view), [](void* p) { g_object_unref(p); });
+  features.opener = opener_handle(window.view);
   NewWindowHandler handler = window.on_new_window;  // the window may close while it answers
   NewWindowAnswer answer;
   {
@@ -166,7 +168,7 @@ void follow_held_refusal(App& app, Window& window, std::string_view uri) {
 
 struct PendingHold {
   App* app;
-  WebKitPolicyDecision* decision;  // a reference of ours
+  Ref<WebKitPolicyDecision> decision;
   std::string uri;
 };
 
@@ -175,18 +177,16 @@ struct PendingHold {
 void on_hold_answered(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingHold> pending(static_cast<PendingHold*>(data));
   auto* view = WEBKIT_WEB_VIEW(source);
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(view, result, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(WebKitUserMessage) reply =
+      webkit_web_view_send_message_to_page_finish(view, result, &error);
   if (reply) {
-    g_object_unref(reply);
     webkit_policy_decision_use(pending->decision);
   } else {
-    g_error_free(error);
     webkit_policy_decision_ignore(pending->decision);
     if (Window* window = find_window(*pending->app, view))
       follow_held_refusal(*pending->app, *window, pending->uri);
   }
-  g_object_unref(pending->decision);
 }
 
 void hold(App& app, Window& window, WebKitPolicyDecision* decision, const char* uri,
@@ -196,10 +196,11 @@ void hold(App& app, Window& window, WebKitPolicyDecision* decision, const char* 
   std::erase_if(held, [&](const HeldNavigation& h) { return now - h.since > HOLD_LIFETIME_US; });
   if (held.size() >= MAX_HELD_NAVIGATIONS) held.erase(held.begin());
   held.push_back({uri, launch, now});
-  g_object_ref(decision);
+  // The message and its parameters are floating: the engine takes them over.
   webkit_web_view_send_message_to_page(
       window.view, webkit_user_message_new(web_process::HOLD_MESSAGE, g_variant_new("(s)", uri)),
-      nullptr, on_hold_answered, new PendingHold{&app, decision, uri});
+      nullptr, on_hold_answered,
+      new PendingHold{&app, Ref<WebKitPolicyDecision>::share(decision), uri});
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -241,11 +242,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   const opener::LaunchCircumstances launch =
       launch_context_of(*window, webkit_navigation_action_is_user_gesture(action));
   if (can_hold(*window, *target)) {
-    hold(app_of(*window), *window, decision, uri, launch);
+    hold(*window->app, *window, decision, uri, launch);
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  follow_refusal(app_of(*window), *window, HeldNavigation{uri, launch, g_get_monotonic_time()});
+  follow_refusal(*window->app, *window, HeldNavigation{uri, launch, g_get_monotonic_time()});
   return TRUE;
 }
 
@@ -262,7 +263,7 @@ void on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) 
     const char* uri = nullptr;
     g_variant_get(parameters, "(&s)", &uri);
     if (g_str_equal(name, reports::KEPT_FROM_MAIN_FRAME_MESSAGE)) {
-      follow_held_refusal(app_of(*window), *window, uri);
+      follow_held_refusal(*window->app, *window, uri);
     } else {
       take_held(*window, uri);
     }
@@ -283,21 +284,18 @@ gboolean on_user_message_received(WebKitWebView* view, WebKitUserMessage* messag
   return TRUE;
 }
 
-constexpr char kOpenPlaceKey[] = "pellora-open-names-place";
-
 void on_open_place(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  const bool named = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  g_object_set_data(G_OBJECT(manager), kOpenPlaceKey, GINT_TO_POINTER(named ? 1 : 0));
+  record_of<SharedContent>(manager).open_names_place =
+      jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
 }
 
 // What the last window.open of a page of this view said about a place, once: a request the
 // engine refused before asking for a window must not leave its answer to the next one.
 bool take_open_place(WebKitWebView* view) {
-  GObject* manager = G_OBJECT(webkit_web_view_get_user_content_manager(view));
-  const bool named = GPOINTER_TO_INT(g_object_get_data(manager, kOpenPlaceKey)) != 0;
-  g_object_set_data(manager, kOpenPlaceKey, nullptr);
-  return named;
+  SharedContent* shared =
+      find_record<SharedContent>(webkit_web_view_get_user_content_manager(view));
+  return shared && std::exchange(shared->open_names_place, false);
 }
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
@@ -305,7 +303,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const bool position_requested = take_open_place(view);
   // Without a new-window handler the facility opens no window of its own.
   if (!window->on_new_window) return nullptr;
-  App& app = app_of(*window);
+  App& app = *window->app;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   std::optional<url::Url> requested = parse(uri && *uri ? uri : "about:blank");
@@ -313,7 +311,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 
   WindowFeatures features;
   features.opener_label = window->label;
-  features.opener = std::shared_ptr<void>(g_object_ref(view), [](void* p) { g_object_unref(p); });
+  features.opener = opener_handle(view);
   // The handler may close this window while it answers; keep what we need by value.
   NewWindowHandler handler = window->on_new_window;
   NewWindowAnswer answer;
@@ -355,7 +353,7 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
     if (window->position_requested) {
       gtk_window_move(window->window, geometry.x, geometry.y);
     } else {
-      center_on_opener(app_of(*window), *window);
+      center_on_opener(*window->app, *window);
     }
   }
   gtk_widget_show(GTK_WIDGET(window->window));
@@ -391,7 +389,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (uri && std::any_of(window->held_navigations.begin(), window->held_navigations.end(),
                            [&](const HeldNavigation& h) { return h.uri == uri; })) {
       webkit_web_view_stop_loading(view);
-      follow_held_refusal(app_of(*window), *window, uri);
+      follow_held_refusal(*window->app, *window, uri);
     }
     return;
   }
@@ -429,7 +427,7 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
       return TRUE;
     case PermissionAnswer::Default:
       // What the engine would refuse unasked (notifications, location) goes to the user.
-      return ask_user(app_of(*window), *window, request, kind_of(request)) ? TRUE : FALSE;
+      return ask_user(*window->app, *window, request, kind_of(request)) ? TRUE : FALSE;
   }
   return FALSE;
 }
@@ -440,11 +438,10 @@ void watch_open_requests(WebKitUserContentManager* manager) {
   g_signal_connect(manager, "script-message-received::pelloraOpenPlace", G_CALLBACK(on_open_place),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "pelloraOpenPlace");
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(OPEN_PLACE_JS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 void connect_hooks(App&, Window& window) {

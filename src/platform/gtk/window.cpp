@@ -10,7 +10,6 @@
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
 #include "platform/loop_thread.h"
-#include "platform/opener/page_script.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -20,10 +19,9 @@ int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source,
                 WebKitUserContentInjectedFrames frames) {
-  WebKitUserScript* script = webkit_user_script_new(
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
       source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 // The bridge's entry point goes only into frames the permission table can admit: with no remote
@@ -33,22 +31,21 @@ void add_script(WebKitUserContentManager* manager, const std::string& source,
 void add_bridge_script(App& app, WebKitUserContentManager* manager) {
   const std::string local = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST) + "/*";
   const gchar* const only_local[] = {local.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
       std::string(bridge::page_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       bridge::admits_remote_callers(app.permissions) ? nullptr : only_local, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
-WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& builder) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+Ref<WebKitUserContentManager> content_manager_for(App& app, const WindowBuilder& builder) {
+  auto manager = Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The bridge's entry point comes first, so every later script finds it.
   add_bridge_script(app, manager);
   // The opener's link handling belongs to every page of every window; whether a page may use it
   // is for the permission table to say.
   if (app.registered.opener) {
-    add_script(manager, opener::page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_opener_script(manager);
   }
   watch_open_requests(manager);
   for (const std::string& source : builder.main_frame_scripts) {
@@ -59,30 +56,25 @@ WebKitUserContentManager* content_manager_for(App& app, const WindowBuilder& bui
 
 // Adds main-frame scripts to a manager that several web views share, each text once.
 void share_scripts(WebKitUserContentManager* shared, const std::vector<std::string>& scripts) {
-  static const char* const KEY = "pellora-shared-scripts";
-  auto* added = static_cast<std::set<std::string>*>(g_object_get_data(G_OBJECT(shared), KEY));
-  if (!added) {
-    added = new std::set<std::string>();
-    g_object_set_data_full(G_OBJECT(shared), KEY, added,
-                           [](gpointer p) { delete static_cast<std::set<std::string>*>(p); });
-  }
+  std::set<std::string>& added = record_of<SharedContent>(shared).main_frame_scripts;
   for (const std::string& source : scripts) {
-    if (added->insert(source).second) {
+    if (added.insert(source).second) {
       add_script(shared, source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     }
   }
 }
 
-WebKitSettings* settings_for(const WindowEntry& entry) {
-  WebKitSettings* settings = webkit_settings_new();
+Ref<WebKitSettings> settings_for(const WindowEntry& entry) {
+  auto settings = Ref<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings, entry.devtools.value_or(false));
   webkit_settings_set_enable_javascript(settings, !entry.javascript_disabled);
   if (entry.user_agent) webkit_settings_set_user_agent(settings, entry.user_agent->c_str());
   return settings;
 }
 
+// The new view is floating, as every new widget is: the window's record takes it over.
 WebKitWebView* make_web_view(App& app, const WindowBuilder& builder) {
-  WebKitSettings* settings = settings_for(builder.entry);
+  const Ref<WebKitSettings> settings = settings_for(builder.entry);
   WebKitWebView* related = nullptr;
   if (builder.features && builder.features->opener) {
     related = WEBKIT_WEB_VIEW(builder.features->opener.get());
@@ -96,17 +88,16 @@ WebKitWebView* make_web_view(App& app, const WindowBuilder& builder) {
     // an opener before they act.
     WebKitUserContentManager* shared = webkit_web_view_get_user_content_manager(related);
     share_scripts(shared, builder.main_frame_scripts);
-    made = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                 "user-content-manager", shared, "settings", settings, nullptr));
+    made =
+        G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                              shared, "settings", settings.get(), nullptr));
   } else {
-    WebKitUserContentManager* manager = content_manager_for(app, builder);
+    const Ref<WebKitUserContentManager> manager = content_manager_for(app, builder);
     made =
         G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(app, builder.entry),
-                              "user-content-manager", manager, "settings", settings, "is-ephemeral",
-                              builder.entry.incognito, nullptr));
-    g_object_unref(manager);
+                              "user-content-manager", manager.get(), "settings", settings.get(),
+                              "is-ephemeral", builder.entry.incognito, nullptr));
   }
-  g_object_unref(settings);
   return WEBKIT_WEB_VIEW(made);
 }
 
@@ -126,36 +117,29 @@ void apply_frame(App& app, GtkWindow* window, const WindowEntry& entry) {
   if (entry.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 }
 
-// The least and greatest page-area sizes of a window, kept on it so that they can follow a menu
-// bar that is put above the page later.
-struct PageLimits {
-  std::optional<int> min_width, min_height, max_width, max_height;
-};
-
-constexpr char kPageLimitsKey[] = "pellora-page-limits";
-
 // GTK 3 has no widget maximum, so the limits go on the window as geometry hints, their heights
 // grown by the chrome above the page. A minimum the window's content needs anyway (GTK's own
 // request) still wins over a smaller one.
-void apply_page_limits(GtkWindow* window) {
-  const auto* limits =
-      static_cast<const PageLimits*>(g_object_get_data(G_OBJECT(window), kPageLimitsKey));
-  if (!limits) return;
-  const int chrome = chrome_height(window);
+void apply_page_limits(Window& window) {
+  if (!window.page_limits) return;
+  const PageLimits& limits = *window.page_limits;
+  const int chrome = chrome_height(window.window);
   GdkGeometry hints{};
   int mask = 0;
-  if (limits->min_width || limits->min_height) {
-    hints.min_width = limits->min_width.value_or(0);
-    hints.min_height = limits->min_height ? *limits->min_height + chrome : 0;
+  if (limits.min_width || limits.min_height) {
+    hints.min_width = limits.min_width.value_or(0);
+    hints.min_height = limits.min_height ? *limits.min_height + chrome : 0;
     mask |= GDK_HINT_MIN_SIZE;
   }
-  if (limits->max_width || limits->max_height) {
-    hints.max_width = limits->max_width.value_or(G_MAXINT);
-    hints.max_height = limits->max_height ? *limits->max_height + chrome : G_MAXINT;
+  if (limits.max_width || limits.max_height) {
+    hints.max_width = limits.max_width.value_or(G_MAXINT);
+    hints.max_height = limits.max_height ? *limits.max_height + chrome : G_MAXINT;
     mask |= GDK_HINT_MAX_SIZE;
   }
-  if (mask)
-    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (mask) {
+    gtk_window_set_geometry_hints(window.window, nullptr, &hints,
+                                  static_cast<GdkWindowHints>(mask));
+  }
 }
 
 // The entry's sizes are the page's: the web view gets width x height and the menu bar, when the
@@ -163,17 +147,15 @@ void apply_page_limits(GtkWindow* window) {
 // them rather than a size request on the web view, which would also be the least size the user
 // could shrink the window to; a box gives the bar exactly its natural height, so the web view gets
 // the rest.
-void size_page_area(GtkWindow* window, const WindowEntry& entry) {
-  gtk_window_set_default_size(window, pixels(entry.width),
-                              pixels(entry.height) + chrome_height(window));
+void size_page_area(Window& window, const WindowEntry& entry) {
+  gtk_window_set_default_size(window.window, pixels(entry.width),
+                              pixels(entry.height) + chrome_height(window.window));
   if (!entry.min_width && !entry.min_height && !entry.max_width && !entry.max_height) return;
-  auto* limits = new PageLimits;
-  if (entry.min_width) limits->min_width = pixels(*entry.min_width);
-  if (entry.min_height) limits->min_height = pixels(*entry.min_height);
-  if (entry.max_width) limits->max_width = pixels(*entry.max_width);
-  if (entry.max_height) limits->max_height = pixels(*entry.max_height);
-  g_object_set_data_full(G_OBJECT(window), kPageLimitsKey, limits,
-                         [](gpointer p) { delete static_cast<PageLimits*>(p); });
+  PageLimits& limits = window.page_limits.emplace();
+  if (entry.min_width) limits.min_width = pixels(*entry.min_width);
+  if (entry.min_height) limits.min_height = pixels(*entry.min_height);
+  if (entry.max_width) limits.max_width = pixels(*entry.max_width);
+  if (entry.max_height) limits.max_height = pixels(*entry.max_height);
   apply_page_limits(window);
 }
 
@@ -202,7 +184,7 @@ void make_transparent(GtkWindow* window, WebKitWebView* view) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<Window*>(data);
-  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(window->window), "pellora-app"));
+  App& app = *window->app;
   const std::string label = window->label;
   if (app.registered.window_event_handler) {
     app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::CloseRequested});
@@ -210,14 +192,15 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;  // the shell never cancels a close
 }
 
-void on_destroy(GtkWidget* widget, gpointer data) {
+void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
-  App& app = *static_cast<App*>(g_object_get_data(G_OBJECT(widget), "pellora-app"));
+  App& app = *window->app;
   const std::string label = window->label;
   // The web view outlives this handler for a moment while the window takes it down; nothing it
   // signals from now on may reach the record freed below.
   g_signal_handlers_disconnect_by_data(window->view, window);
   g_signal_handlers_disconnect_by_data(window->window, window);
+  if (window->find_bar) g_signal_handlers_disconnect_by_data(window->find_bar->entry, window);
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->get() == window) {
       app.windows.erase(it);
@@ -241,20 +224,14 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
     return FALSE;
   }
   // The window may be gone by then; the idle holds the toolkit window, not our record.
-  g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer p) {
-        auto* toplevel = static_cast<GtkWindow*>(p);
-        auto* app = static_cast<App*>(g_object_get_data(G_OBJECT(toplevel), "pellora-app"));
-        if (!app || gtk_widget_in_destruction(GTK_WIDGET(toplevel))) return G_SOURCE_REMOVE;
-        for (auto& w : app->windows) {
-          if (w->window != toplevel || !w->normal_size) continue;
-          gtk_window_resize(toplevel, w->normal_size->first, w->normal_size->second);
-          w->normal_size.reset();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(window->window), g_object_unref);
+  run_when_idle(G_PRIORITY_LOW, [app = window->app, toplevel = window->window] {
+    if (gtk_widget_in_destruction(GTK_WIDGET(toplevel))) return;
+    for (auto& w : app->windows) {
+      if (w->window != toplevel || !w->normal_size) continue;
+      gtk_window_resize(toplevel, w->normal_size->first, w->normal_size->second);
+      w->normal_size.reset();
+    }
+  });
   return FALSE;
 }
 
@@ -304,7 +281,7 @@ int tallest(GtkWindow* window) {
 }
 
 void grow_for_chrome(Window& window, int added) {
-  apply_page_limits(window.window);
+  apply_page_limits(window);
   if (added == 0) return;
   int width = 0, height = 0;
   // A maximized or full-screen window keeps the size the screen gives it; the page area it had
@@ -337,6 +314,7 @@ Status build_window(App& app, WindowBuilder builder) {
   }
   auto record = std::make_unique<gtk::Window>();
   gtk::Window& window = *record;
+  window.app = &app;
   window.label = entry.label;
   window.on_navigation = std::move(builder.on_navigation);
   window.on_navigation_refused = std::move(builder.on_navigation_refused);
@@ -356,7 +334,7 @@ Status build_window(App& app, WindowBuilder builder) {
     }
   }
 
-  window.view = gtk::make_web_view(app, builder);
+  window.view = gtk::Ref<WebKitWebView>::share(gtk::make_web_view(app, builder));
   if (!window.view) return fail("the web view could not be created");
   if (entry.background_color) {
     const Color& c = *entry.background_color;
@@ -364,10 +342,10 @@ Status build_window(App& app, WindowBuilder builder) {
     webkit_web_view_set_background_color(window.view, &rgba);
   }
 
-  window.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_set_data(G_OBJECT(window.window), "pellora-app", &app);
+  // GTK keeps every toplevel until it is destroyed; the record holds a reference of its own.
+  window.window = gtk::Ref<GtkWindow>::share(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   gtk::apply_frame(app, window.window, entry);
-  window.layout = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  window.layout = gtk::Ref<GtkBox>::share(GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
   gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.layout));
   gtk_box_pack_end(window.layout, GTK_WIDGET(window.view), TRUE, TRUE, 0);
   if (window.explicit_position) {
@@ -391,7 +369,7 @@ Status build_window(App& app, WindowBuilder builder) {
   gtk::connect_browser_keys(app, window);
   gtk::attach_menu_bar(app, window);
   // Once the menu bar is in, so that the window is sized around it.
-  gtk::size_page_area(window.window, entry);
+  gtk::size_page_area(window, entry);
 
   app.windows.push_back(std::move(record));
   if (entry.maximized) gtk_window_maximize(window.window);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/owned.h"
 #include "platform/window_state/placement.h"
 
 namespace pellora::platform::gtk {
@@ -14,8 +15,6 @@ namespace {
 
 using window_state::WindowGeometry;
 using window_state::WindowStateTracker;
-
-constexpr char kWatchKey[] = "pellora-window-state-watch";
 
 int to_int(uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, INT_MAX)); }
 
@@ -40,19 +39,23 @@ window_state::Monitors monitors_of(GtkWindow* window) {
   return found;
 }
 
+// Owned by the window it watches: freed, and a queued capture cancelled, when the window is
+// finalized.
 struct Watch {
-  GtkWindow* window = nullptr;
+  static constexpr char kObjectKey[] = "pellora-window-state-watch";
+  Watch() = default;
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  ~Watch() {
+    if (pending) g_source_remove(pending);
+  }
+
+  GtkWindow* window = nullptr;  // the window that owns this record
   WindowStateTracker* tracker = nullptr;
   std::string label;
   guint pending = 0;       // idle source of a queued capture
   bool destroyed = false;  // set by "destroy", which follows the hide that every destruction makes
 };
-
-void drop_watch(gpointer data) {
-  auto* watch = static_cast<Watch*>(data);
-  if (watch->pending) g_source_remove(watch->pending);
-  delete watch;
-}
 
 gboolean capture_when_idle(gpointer data) {
   auto* watch = static_cast<Watch*>(data);
@@ -117,9 +120,8 @@ int chrome_height(GtkWindow* window) {
   if (!content) return 0;
   int height = bar_height(content);
   if (GTK_IS_CONTAINER(content)) {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(content));
+    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(content));
     for (GList* it = children; it; it = it->next) height += bar_height(GTK_WIDGET(it->data));
-    g_list_free(children);
   }
   return height;
 }
@@ -196,9 +198,10 @@ void remember_window(WindowStateTracker& tracker, std::string_view label, GtkWin
 
 void watch_window(GtkWindow* window, WindowStateTracker* tracker, std::string label) {
   if (!tracker || !window_state::tracks(*tracker, label)) return;
-  auto* watch = new Watch{window, tracker, std::move(label), 0};
-  // Owned by the window: freed (and a queued capture cancelled) when the window is finalized.
-  g_object_set_data_full(G_OBJECT(window), kWatchKey, watch, drop_watch);
+  Watch* watch = &record_of<Watch>(window);
+  watch->window = window;
+  watch->tracker = tracker;
+  watch->label = std::move(label);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), watch);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), watch);
   g_signal_connect(window, "hide", G_CALLBACK(on_hide), watch);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/loop_start.h"
 #include "platform/loop_thread.h"
 #include "platform/win32/web_view.h"
 #include "platform/win32/wide_text.h"
@@ -204,16 +205,7 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
   record_loop_thread();
   app.on_run_event = std::move(on_run_event);
   app.loop_running = true;
-  // Configured windows whose "create" flag is set come first, so the setup sequence finds them.
-  for (const WindowEntry& entry : app.config.windows) {
-    if (!entry.create) continue;
-    WindowBuilder builder;
-    builder.entry = entry;
-    if (Status status = build_window(app, std::move(builder)); !status) {
-      std::fprintf(stderr, "%s: %s\n", std::string(BUILD_FAILURE).c_str(), status.error().c_str());
-      return 1;
-    }
-  }
+  if (!build_configured_windows(app, app.config.windows, build_window)) return 1;
   PostMessageW(app.message_window, win32::MSG_READY, 0, 0);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -115,7 +115,9 @@ TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {
                                                 "window_effects",
                                                 "parent",
                                                 "window_classname"};
-  std::string code;
+  // The neutral step that starts every backend's loop (it reads "create") counts as the backend's.
+  std::ifstream loop_start(PELLORA_SOURCE_DIR "/src/platform/loop_start.cpp");
+  std::string code(std::istreambuf_iterator<char>(loop_start), {});
   for (const auto& file :
        std::filesystem::directory_iterator(PELLORA_SOURCE_DIR "/src/platform/gtk")) {
     if (file.path().extension() != ".cpp") continue;

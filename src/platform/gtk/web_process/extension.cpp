@@ -9,13 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gtk/owned.h"
 #include "platform/gtk/web_process/frame_reports.h"
 #include "platform/gtk/web_process/input_watch_script.h"
 
 namespace {
 
 using namespace pellora::platform::gtk::web_process;
+using pellora::platform::gtk::find_record;
 using pellora::platform::gtk::INPUT_WATCH_JS;
+using pellora::platform::gtk::record_of;
 
 WebKitWebExtension* the_extension = nullptr;
 WebKitScriptWorld* shell_world = nullptr;
@@ -23,7 +26,8 @@ WebKitScriptWorld* shell_world = nullptr;
 void send(guint64 page_id, const char* name, GVariant* parameters) {
   WebKitWebPage* page = webkit_web_extension_get_page(the_extension, page_id);
   if (!page) {
-    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+    // Nobody takes over the floating parameters.
+    g_autoptr(GVariant) unsent = parameters ? g_variant_ref_sink(parameters) : nullptr;
     return;
   }
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, parameters), nullptr,
@@ -49,36 +53,28 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   const guint64 page_id = webkit_web_page_get_id(page);
   if (!main_frame) send(page_id, SUBFRAME_MESSAGE, nullptr);
 
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, shell_world);
-  JSCValue* watch = jsc_context_evaluate(context, INPUT_WATCH_JS, -1);
-  JSCValue* report = jsc_value_new_function(
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, shell_world);
+  g_autoptr(JSCValue) watch = jsc_context_evaluate(context, INPUT_WATCH_JS, -1);
+  g_autoptr(JSCValue) report = jsc_value_new_function(
       context, "report", G_CALLBACK(report_input), new FrameOfPage{page_id, main_frame},
       [](gpointer data) { delete static_cast<FrameOfPage*>(data); }, G_TYPE_NONE, 0);
   if (jsc_value_is_function(watch)) {
-    JSCValue* result = jsc_value_function_call(watch, JSC_TYPE_VALUE, report, G_TYPE_NONE);
-    g_object_unref(result);
+    g_autoptr(JSCValue) result =
+        jsc_value_function_call(watch, JSC_TYPE_VALUE, report, G_TYPE_NONE);
   }
-  g_object_unref(report);
-  g_object_unref(watch);
-  g_object_unref(context);
 }
 
 // ---- holds: refused addresses the engine was let start ----------------------------------------
 
-constexpr char HOLDS_KEY[] = "pellora-holds";
 // A page asks for at most a few held addresses at a time; older holds whose request never came
 // are dropped rather than kept for ever.
 constexpr std::size_t MAX_HOLDS = 32;
 
-std::deque<std::string>& holds_of(WebKitWebPage* page) {
-  auto* holds = static_cast<std::deque<std::string>*>(g_object_get_data(G_OBJECT(page), HOLDS_KEY));
-  if (!holds) {
-    holds = new std::deque<std::string>;
-    g_object_set_data_full(G_OBJECT(page), HOLDS_KEY, holds,
-                           [](gpointer p) { delete static_cast<std::deque<std::string>*>(p); });
-  }
-  return *holds;
-}
+// The addresses a page holds, owned by the page.
+struct Holds {
+  static constexpr char kObjectKey[] = "pellora-holds";
+  std::deque<std::string> addresses;
+};
 
 // A fragment never reaches the server, so a request may carry its address without it.
 bool same_resource(std::string_view held, std::string_view requested) {
@@ -91,7 +87,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
     const char* uri = nullptr;
     g_variant_get(parameters, "(&s)", &uri);
-    std::deque<std::string>& holds = holds_of(page);
+    std::deque<std::string>& holds = record_of<Holds>(page).addresses;
     if (holds.size() == MAX_HOLDS) holds.pop_front();
     holds.emplace_back(uri);
   }
@@ -113,8 +109,9 @@ bool for_main_frame_document(WebKitWebPage* page, WebKitURIRequest* request) {
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
                          gpointer) {
-  auto* holds = static_cast<std::deque<std::string>*>(g_object_get_data(G_OBJECT(page), HOLDS_KEY));
-  if (!holds || holds->empty()) return FALSE;
+  Holds* found = find_record<Holds>(page);
+  if (!found || found->addresses.empty()) return FALSE;
+  std::deque<std::string>* holds = &found->addresses;
   const char* uri = webkit_uri_request_get_uri(request);
   auto held = std::find_if(holds->begin(), holds->end(), [&](const std::string& address) {
     return same_resource(address, uri ? uri : "");
