@@ -7,9 +7,9 @@ it only when the user quits: on Ctrl+Q it starts the installer in passive mode a
 0. The installer waits for the program to end, replaces it, and the installed program's version
 block then says 1.2.0; started again, that program finds nothing newer.
 
-The server is a ctest fixture (tests/fixtures/updater/feed_server_control.py), so this test runs
-with the machine's network; nothing in it reaches for an outside host (the prefix registers a
-WebView2 runtime, so the installer downloads none, and the web view is the simulated one).
+The server is a ctest fixture (tests/fixtures/updater/feed_server_control.py); as root it runs in
+a network namespace of its own with only the loopback interface, and the test joins it: the
+programs reach that server and no other host.
 
     python3 tests/win/test_update_cycle.py <1.0.1 installer> <1.2.0 installer> <server folder>
             <trust_authority.exe> <file_version.exe>
@@ -27,7 +27,7 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from wine_world import PRODUCT, wait_for, wine_world  # noqa: E402
+from wine_world import PRODUCT, wait_for, wine_world, in_private_network  # noqa: E402
 
 SOURCE_TREE = os.path.realpath(os.path.join(HERE, "..", ".."))
 MAKE_FEED = os.path.join(SOURCE_TREE, "tools", "make-feed")
@@ -174,7 +174,20 @@ class UpdateCycleTest(unittest.TestCase):
             self.assertEqual(len(requests_for(installer_path)), 1)
 
 
+def servers_network():
+    """The private network the fixture made for the server, if it made one."""
+    try:
+        with open(server_file("netns")) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 if __name__ == "__main__":
+    SERVER = os.path.abspath(sys.argv[3])
+    namespace = servers_network()
+    if namespace:
+        in_private_network(namespace)
     (OLD_INSTALLER, NEW_INSTALLER, SERVER, TRUST_AUTHORITY,
      FILE_VERSION) = (os.path.abspath(a) for a in sys.argv[1:6])
     del sys.argv[1:6]

@@ -198,10 +198,12 @@ def wine_world():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def in_private_network():
-    """Re-executes the calling test without network, unless it already runs so (or is not root)."""
+def in_private_network(namespace=None):
+    """Re-executes the calling test without network, unless it already runs so (or is not root):
+    in a new network namespace, or in the named one (`ip netns`) another process made."""
     if os.environ.get("PELLORA_WINE_NO_NETWORK") or os.geteuid() != 0:
         return
     import sys
     env = dict(os.environ, PELLORA_WINE_NO_NETWORK="1")
-    os.execvpe("unshare", ["unshare", "--net", sys.executable, *sys.argv], env)
+    enter = ["ip", "netns", "exec", namespace] if namespace else ["unshare", "--net"]
+    os.execvpe(enter[0], [*enter, sys.executable, *sys.argv], env)
