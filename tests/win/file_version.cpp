@@ -8,23 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win32/wide_text.h"
 #include "version_block_windows.h"
-
-namespace {
-
-std::string utf8(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   using namespace pellora::test_support;
+  using pellora::platform::win32::to_utf8;
   if (argc != 2) {
     std::fprintf(stderr, "usage: file_version <program.exe>\n");
     return 2;
@@ -42,6 +31,6 @@ int wmain(int argc, wchar_t** argv) {
               unsigned{LOWORD(fixed->dwFileVersionMS)}, unsigned{HIWORD(fixed->dwFileVersionLS)},
               unsigned{LOWORD(fixed->dwFileVersionLS)});
   for (const wchar_t* name : {L"FileVersion", L"ProductVersion", L"ProductName"})
-    std::printf("%s=%s\n", utf8(name).c_str(), utf8(version_string(block, name)).c_str());
+    std::printf("%s=%s\n", to_utf8(name).c_str(), to_utf8(version_string(block, name)).c_str());
   return 0;
 }

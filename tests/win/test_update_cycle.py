@@ -145,7 +145,8 @@ class UpdateCycleTest(unittest.TestCase):
             errors = StandardError(program)
             window = world.find_window(timeout=FIRST_START)
             wait_for("the download", lambda: errors.update_lines(), timeout=120)
-            self.assertEqual(errors.update_lines(), [f"qel-update: {NEW} downloaded, installs on quit"])
+            self.assertEqual(errors.update_lines(),
+                             [f"qel-update: {NEW} downloaded, installs on quit"])
             # Downloading is not installing: the running program is still the old one.
             self.assertEqual(version_block(world, program_file)["FileVersion"], OLD)
             self.assertEqual(registered_version(world), OLD)
