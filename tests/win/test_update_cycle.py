@@ -140,6 +140,7 @@ class UpdateCycleTest(unittest.TestCase):
             answer = world.wine(TRUST_AUTHORITY, world.windows_path(server_file("ca.pem")))
             self.assertEqual(answer.returncode, 0, answer.stderr)
             feed_url, installer_path = serve_release(world.root)
+            downloads = len(requests_for(installer_path))  # the server may have served others
 
             program = world.start_program(program_file, env={"QEL_UPDATE_FEED": feed_url})
             errors = StandardError(program)
@@ -158,7 +159,7 @@ class UpdateCycleTest(unittest.TestCase):
             self.assertEqual(version_block(world, program_file),
                              {"fixed": f"{NEW}.0", "FileVersion": NEW, "ProductVersion": NEW,
                               "ProductName": PRODUCT})
-            self.assertEqual(len(requests_for(installer_path)), 1,
+            self.assertEqual(len(requests_for(installer_path)), downloads + 1,
                              "the installer was not downloaded exactly once")
 
             # The new program runs, reads the feed again and finds its own version there.
@@ -172,7 +173,7 @@ class UpdateCycleTest(unittest.TestCase):
             self.quit(world, program, window)
             errors.read_to_end()
             self.assertEqual(errors.update_lines(), [])
-            self.assertEqual(len(requests_for(installer_path)), 1)
+            self.assertEqual(len(requests_for(installer_path)), downloads + 1)
 
 
 def servers_network():

@@ -177,6 +177,8 @@ TEST_F(WinHttp, AServerWithoutATrustedAuthorityIsRefused) {
   ASSERT_FALSE(port.empty()) << "the untrusted server of the ctest fixture is not running";
   std::ofstream(UNTRUSTED_WORKDIR + "/routes.json") << R"({"/feed.json": {"body": "{}"}})";
   const std::string address = "https://localhost:" + port + "/feed.json";
+  const std::string log = UNTRUSTED_WORKDIR + "/requests.log";
+  const std::size_t logged_before = read_text(log).size();
 
   auto got = updater::http_get(address, get_options());
   EXPECT_FALSE(got.ok()) << "the updater's client accepted the server";
@@ -185,10 +187,10 @@ TEST_F(WinHttp, AServerWithoutATrustedAuthorityIsRefused) {
   request.url = *url::parse(address);
   auto page = http::perform(request, [](const url::Url&) { return true; }, cancelled, {});
   EXPECT_FALSE(page.ok()) << "the web content's client accepted the server";
-  EXPECT_EQ(read_text(UNTRUSTED_WORKDIR + "/requests.log"), "");
+  EXPECT_EQ(read_text(log).size(), logged_before) << "the server read a request";
 
   EXPECT_TRUE(get_ignoring_the_authority(std::stoi(port), L"/feed.json"));
-  EXPECT_NE(read_text(UNTRUSTED_WORKDIR + "/requests.log"), "");
+  EXPECT_GT(read_text(log).size(), logged_before);
 }
 
 TEST_F(WinHttp, WebContentClientJudgesEveryRedirectHop) {
