@@ -1,7 +1,8 @@
 # Windows distribution: the per-user NSIS installer (packaging/windows/installer.nsi) made by
 # Debian's makensis from the stripped program. pellora_windows_installer(<target> <program target>
-# <settings document>) adds a target that writes <product>_<version>_x64-setup.exe into
-# ${CMAKE_BINARY_DIR}/dist, named and versioned from the same document as the program.
+# <settings document> [<folder>]) adds a target that writes <product>_<version>_x64-setup.exe into
+# <folder> (default ${CMAKE_BINARY_DIR}/dist), named and versioned from the same document as the
+# program.
 if(NOT WIN32)
   return()
 endif()
@@ -23,13 +24,17 @@ function(pellora_windows_installer target program edition_file)
   string(JSON version GET "${edition}" version)
   string(JSON identifier GET "${edition}" identifier)
   string(REGEX MATCH "^[0-9]+\\.[0-9]+\\.[0-9]+" core "${version}")
-  set(out ${CMAKE_BINARY_DIR}/dist/${product}_${version}_x64-setup.exe)
+  set(out_dir ${CMAKE_BINARY_DIR}/dist)
+  if(ARGC GREATER 3)
+    set(out_dir ${ARGV3})
+  endif()
+  set(out ${out_dir}/${product}_${version}_x64-setup.exe)
   set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}-stage)
   set(nsi ${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi)
   set(icon ${CMAKE_SOURCE_DIR}/icons/orvane-direct/icon.ico)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage} ${CMAKE_BINARY_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage} ${out_dir}
     COMMAND ${CMAKE_STRIP} -o ${stage}/${product}.exe $<TARGET_FILE:${program}>
     COMMAND ${PELLORA_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DPRODUCT=${product} -DVERSION=${version}
             -DVERSION_QUAD=${core}.0 -DPUBLISHER=${PELLORA_MAKER}

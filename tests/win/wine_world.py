@@ -121,6 +121,11 @@ class WineWorld:
         return subprocess.run(["wine", *args], env=self.env, timeout=timeout,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
+    @staticmethod
+    def windows_path(path):
+        """A Unix path as Windows programs name it (Wine's drive Z: is the Unix root)."""
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
     def launch(self, *args):
         """`wine start ...`: hands the start to the system and returns."""
         subprocess.run(["wine", "start", *args], env=self.env, timeout=60,
@@ -141,11 +146,12 @@ class WineWorld:
         shutil.copy(dll, folder)
         self.register_webview2_runtime()
 
-    def start_program(self, path, *args):
+    def start_program(self, path, *args, env=None):
+        """Starts a Windows program; `env` adds variables to its environment."""
         if not self.webview2_runtime:
             self.install_simulated_webview2_runtime(path)
             self.webview2_runtime = True
-        program = subprocess.Popen(["wine", path, *args], env=self.env,
+        program = subprocess.Popen(["wine", path, *args], env={**self.env, **(env or {})},
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.programs.append(program)
         return program
@@ -192,10 +198,12 @@ def wine_world():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def in_private_network():
-    """Re-executes the calling test without network, unless it already runs so (or is not root)."""
+def in_private_network(namespace=None):
+    """Re-executes the calling test without network, unless it already runs so (or is not root):
+    in a new network namespace, or in the named one (`ip netns`) another process made."""
     if os.environ.get("PELLORA_WINE_NO_NETWORK") or os.geteuid() != 0:
         return
     import sys
     env = dict(os.environ, PELLORA_WINE_NO_NETWORK="1")
-    os.execvpe("unshare", ["unshare", "--net", sys.executable, *sys.argv], env)
+    enter = ["ip", "netns", "exec", namespace] if namespace else ["unshare", "--net"]
+    os.execvpe(enter[0], [*enter, sys.executable, *sys.argv], env)

@@ -5,6 +5,7 @@
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <wincrypt.h>
+#include <winhttp.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ namespace pellora::platform {
 namespace {
 
 const std::string WORKDIR = PELLORA_FEED_SERVER_DIR;
+// A server like the first whose authority was made for the run and put in no store.
+const std::string UNTRUSTED_WORKDIR = PELLORA_UNTRUSTED_SERVER_DIR;
 
 std::string read_text(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -138,6 +141,56 @@ TEST_F(WinHttp, UpdaterGetBoundsSizeTimeAndStalls) {
   options.stall_timeout = std::chrono::seconds(1);
   auto stalled = updater::http_get(url("/stall"), options);
   EXPECT_FALSE(stalled.ok());
+}
+
+// A GET that accepts a certificate of an unknown authority, as neither client ever does: it shows
+// that a server answers, whatever vouches for it. True when the answer's status is 200.
+bool get_ignoring_the_authority(int port, const wchar_t* path) {
+  HINTERNET session = WinHttpOpen(L"test", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET connection =
+      session ? WinHttpConnect(session, L"localhost", static_cast<INTERNET_PORT>(port), 0)
+              : nullptr;
+  HINTERNET request =
+      connection ? WinHttpOpenRequest(connection, L"GET", path, nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
+                 : nullptr;
+  DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  bool answered =
+      request && WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags) &&
+      WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                         0) &&
+      WinHttpReceiveResponse(request, nullptr) &&
+      WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  for (HINTERNET handle : {request, connection, session})
+    if (handle) WinHttpCloseHandle(handle);
+  return answered && status == 200;
+}
+
+// Both clients refuse a server whose certificate no trusted authority vouches for: the handshake
+// fails, so the server never reads a request, though it answers a client that ignores who vouches.
+TEST_F(WinHttp, AServerWithoutATrustedAuthorityIsRefused) {
+  const std::string port = read_text(UNTRUSTED_WORKDIR + "/port");
+  ASSERT_FALSE(port.empty()) << "the untrusted server of the ctest fixture is not running";
+  std::ofstream(UNTRUSTED_WORKDIR + "/routes.json") << R"({"/feed.json": {"body": "{}"}})";
+  const std::string address = "https://localhost:" + port + "/feed.json";
+  const std::string log = UNTRUSTED_WORKDIR + "/requests.log";
+  const std::size_t logged_before = read_text(log).size();
+
+  auto got = updater::http_get(address, get_options());
+  EXPECT_FALSE(got.ok()) << "the updater's client accepted the server";
+  std::atomic<bool> cancelled{false};
+  http::Request request;
+  request.url = *url::parse(address);
+  auto page = http::perform(request, [](const url::Url&) { return true; }, cancelled, {});
+  EXPECT_FALSE(page.ok()) << "the web content's client accepted the server";
+  EXPECT_EQ(read_text(log).size(), logged_before) << "the server read a request";
+
+  EXPECT_TRUE(get_ignoring_the_authority(std::stoi(port), L"/feed.json"));
+  EXPECT_GT(read_text(log).size(), logged_before);
 }
 
 TEST_F(WinHttp, WebContentClientJudgesEveryRedirectHop) {

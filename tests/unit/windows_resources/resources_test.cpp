@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/module_icon.h"
+#include "version_block_windows.h"
 
 namespace pellora::platform::win32 {
 namespace {
@@ -21,23 +22,7 @@ constexpr int NO_ALPHA_ICON = 102;
 std::vector<BYTE> own_version_block() {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(path, &ignored);
-  std::vector<BYTE> block(size);
-  if (size == 0 || !GetFileVersionInfoW(path, 0, size, block.data())) block.clear();
-  return block;
-}
-
-std::wstring string_value(std::vector<BYTE>& block, const std::wstring& name) {
-  wchar_t* value = nullptr;
-  UINT length = 0;
-  std::wstring query = L"\\StringFileInfo\\000004B0\\" + name;
-  if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) ||
-      value == nullptr)
-    return L"<missing>";
-  std::wstring text(value, length);
-  while (!text.empty() && text.back() == L'\0') text.pop_back();
-  return text;
+  return test_support::read_version_block(path);
 }
 
 std::string read_bytes(const std::string& file) {
@@ -72,7 +57,8 @@ TEST(VersionBlock, HoldsTheEditionsNumbersAndTexts) {
       {L"FileVersion", L"1.0.1"},    {L"ProductName", L"Pellora"},
       {L"ProductVersion", L"1.0.1"}, {L"LegalCopyright", L"Copyright (c) 2026 Pellora"}};
   for (const auto& [name, expected] : strings)
-    EXPECT_EQ(string_value(block, name), expected) << std::string(name.begin(), name.end());
+    EXPECT_EQ(test_support::version_string(block, name), expected)
+        << std::string(name.begin(), name.end());
 }
 
 TEST(Manifest, AsksForCommonControlsSix) {
