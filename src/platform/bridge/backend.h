@@ -16,6 +16,9 @@ struct BackendParts {
   // Queries about windows and web views (the "window" and "webview" facilities).
   FacilityCommands window_commands;
   FacilityCommands webview_commands;
+  // The labels of the application's windows, in order. Each window holds one web view labelled as
+  // the window; with this the bridge itself lists both ("get_all_windows", "get_all_webviews").
+  std::function<std::vector<std::string>(App& app)> window_labels;
   // The identifiers the permission table may admit that this backend has nothing behind: exact
   // ("plugin:app|bundle_type") or a whole facility ("plugin:tray|*"). They answer
   // "Command <name> is not supported on this platform".

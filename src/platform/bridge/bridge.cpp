@@ -60,6 +60,20 @@ std::unique_ptr<Bridge> make_bridge(const AppBuilder& registered,
       });
   d.facilities["window"] = std::move(backend.window_commands);
   d.facilities["webview"] = std::move(backend.webview_commands);
+  if (auto labels = std::move(backend.window_labels)) {
+    d.facilities["window"]["get_all_windows"] =
+        answer_now([labels](App& app, const FacilityCall&) -> Result<nlohmann::json> {
+          return nlohmann::json(labels(app));
+        });
+    d.facilities["webview"]["get_all_webviews"] =
+        answer_now([labels](App& app, const FacilityCall&) -> Result<nlohmann::json> {
+          nlohmann::json list = nlohmann::json::array();
+          for (const std::string& label : labels(app)) {
+            list.push_back({{"label", label}, {"windowLabel", label}});
+          }
+          return list;
+        });
+  }
   if (registered.opener) d.facilities["opener"] = opener_facility();
   if (registered.http) d.facilities["http"] = http::http_facility();
   d.unsupported = std::move(backend.unsupported);

@@ -81,11 +81,6 @@ namespace {
 
 FacilityCommands window_commands() {
   FacilityCommands c;
-  c["get_all_windows"] = answer_now([](App& app, const FacilityCall&) -> Result<json> {
-    json labels = json::array();
-    for (const auto& w : app.windows) labels.push_back(w->label);
-    return labels;
-  });
   c["primary_monitor"] = answer_now([](App&, const FacilityCall&) -> Result<json> {
     GdkDisplay* display = gdk_display_get_default();
     return monitor_json(display ? gdk_display_get_primary_monitor(display) : nullptr);
@@ -204,13 +199,6 @@ FacilityCommands window_commands() {
 
 FacilityCommands webview_commands() {
   FacilityCommands c;
-  c["get_all_webviews"] = answer_now([](App& app, const FacilityCall&) -> Result<json> {
-    json list = json::array();
-    for (const auto& w : app.windows) {
-      list.push_back({{"label", w->label}, {"windowLabel", w->label}});
-    }
-    return list;
-  });
   const auto allocation_of = [](Window& w) {
     GtkAllocation a;
     gtk_widget_get_allocation(GTK_WIDGET(w.view), &a);
@@ -256,7 +244,14 @@ bool run_in_webview(App& app, std::string_view webview, const std::string& scrip
 }  // namespace
 
 BackendParts backend_parts() {
-  return {window_commands(), webview_commands(), desktop_unsupported_commands(), run_in_webview};
+  BackendParts parts{
+      window_commands(), webview_commands(), {}, desktop_unsupported_commands(), run_in_webview};
+  parts.window_labels = [](App& app) {
+    std::vector<std::string> labels;
+    for (const auto& w : app.windows) labels.push_back(w->label);
+    return labels;
+  };
+  return parts;
 }
 
 }  // namespace pellora::platform::bridge

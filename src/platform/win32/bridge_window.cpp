@@ -88,11 +88,6 @@ bool prefers_dark_theme() {
 
 FacilityCommands window_commands() {
   FacilityCommands c;
-  c["get_all_windows"] = answer_now([](App& app, const FacilityCall&) -> Result<json> {
-    json labels = json::array();
-    for (const auto& w : app.windows) labels.push_back(w->label);
-    return labels;
-  });
   c["primary_monitor"] = answer_now([](App&, const FacilityCall&) -> Result<json> {
     return monitor_json(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
   });
@@ -177,13 +172,6 @@ FacilityCommands window_commands() {
 
 FacilityCommands webview_commands() {
   FacilityCommands c;
-  c["get_all_webviews"] = answer_now([](App& app, const FacilityCall&) -> Result<json> {
-    json list = json::array();
-    for (const auto& w : app.windows) {
-      list.push_back({{"label", w->label}, {"windowLabel", w->label}});
-    }
-    return list;
-  });
   // Each web view fills its window's client area.
   c["webview_position"] = on_window("webview not found", [](Window&, const FacilityCall&) {
     return Result<json>(position_json(0, 0));
@@ -207,7 +195,14 @@ bool run_in_webview(App& app, std::string_view webview, const std::string& scrip
 }  // namespace
 
 BackendParts backend_parts() {
-  return {window_commands(), webview_commands(), desktop_unsupported_commands(), run_in_webview};
+  BackendParts parts{
+      window_commands(), webview_commands(), {}, desktop_unsupported_commands(), run_in_webview};
+  parts.window_labels = [](App& app) {
+    std::vector<std::string> labels;
+    for (const auto& w : app.windows) labels.push_back(w->label);
+    return labels;
+  };
+  return parts;
 }
 
 }  // namespace pellora::platform::bridge

@@ -396,6 +396,18 @@ int main(int argc, char** argv) {
     checks.expect(unsupported.find("\t400\t") != std::string::npos &&
                       unsupported.find("not supported on this platform") != std::string::npos,
                   "an admitted command without a backend says so: " + unsupported);
+    // Window queries answered from the window manager, for the caller's own window.
+    auto windows = call("plugin:window|get_all_windows", local, "{}");
+    checks.expect(windows.find("\t200\t") != std::string::npos &&
+                      windows.find("\"main\"") != std::string::npos &&
+                      windows.find("\"Main\"") != std::string::npos,
+                  "the window labels: " + windows);
+    auto title = call("plugin:window|title", local, "{}");
+    checks.expect(title.ends_with("\t\"Pellora\""), "the caller's window title: " + title);
+    auto size = call("plugin:window|inner_size", local, "{}");
+    checks.expect(
+        size.find("\t200\t") != std::string::npos && size.find("\"width\":") != std::string::npos,
+        "the caller's page size: " + size);
     auto no_origin = call("plugin:app|version", "-", "{}");
     checks.expect(no_origin.find("\t403\tForbidden\t") != std::string::npos &&
                       no_origin.find("Access-Control-Allow-Origin") == std::string::npos,
