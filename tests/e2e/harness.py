@@ -319,10 +319,16 @@ def make_http_server(fixture, port, tls_context):
                 headers.append(("Cache-Control", "no-store"))
             for k, v in headers:
                 self.send_header(k, v)
-            self.send_header("Content-Length", str(len(payload)))
+            # A route may announce more than it sends: the connection then ends after the payload,
+            # as a transfer cut off by the network would.
+            announced = next((v for k, v in headers if k.lower() == "content-length"), None)
+            if announced is None:
+                self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             if self.command != "HEAD":
                 self.wfile.write(payload)
+            if announced is not None and int(announced) != len(payload):
+                self.close_connection = True
 
         do_GET = do_POST = do_HEAD = do_PUT = do_OPTIONS = handle_any
 
@@ -645,11 +651,15 @@ class World:
                   "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=End-to-end default handler\n"
                     "Exec=%s %%u\nNoDisplay=true\nMimeType=x-scheme-handler/https;"
-                    "x-scheme-handler/http;x-scheme-handler/mailto;\n" % handler)
+                    "x-scheme-handler/http;x-scheme-handler/mailto;text/csv;inode/directory;\n"
+                    % handler)
         with open(os.path.join(self.config_home, "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\n")
             for scheme in ("https", "http", "mailto"):
                 f.write("x-scheme-handler/%s=e2e-default-handler.desktop\n" % scheme)
+            # Also the user's spreadsheet program and file manager, for saved downloads.
+            for kind in ("text/csv", "inode/directory"):
+                f.write("%s=e2e-default-handler.desktop\n" % kind)
 
     # -- environment --
     def x_env(self):

@@ -82,6 +82,12 @@ def csv_export_lands_in_downloads_under_unique_names(w):
         check(f.read() == CSV, "the first export's bytes differ")
     w.settle(1.0)  # the page repaints at its new height after the bar came
     w.screenshot_painted(main, "download-bar.png")
+    # The row's buttons (by their mnemonics, while it is the only row) hand the saved file, then
+    # its folder, to the user's own programs.
+    main.key("alt+o")
+    w.wait_opened(first)
+    main.key("alt+s")
+    w.wait_opened(folder)
 
     # The bar is below the page, so the page has not moved: the same layout still holds.
     main.click(loaded, "export")
@@ -92,6 +98,28 @@ def csv_export_lands_in_downloads_under_unique_names(w):
         check(f.read() == CSV, "the second export touched the first file")
     names = sorted(os.listdir(folder))
     check(names == ["contacts (1).csv", "contacts.csv"], "the download folder holds %s" % names)
+    still_showing(w, main, loaded)
+
+
+def cut_off_download_leaves_nothing_under_its_name(w):
+    serve_app(w, b'<a data-e2e="export" href="/report.csv" style="position:absolute;left:20px;'
+                 b'top:120px;width:200px;height:60px;display:block">Export</a>')
+    # The server announces far more than it sends, then ends the connection.
+    w.server.route(APP_HOST, "/report.csv", lambda _r: (200, [
+        ("Content-Type", "text/csv"),
+        ("Content-Disposition", 'attachment; filename="report.csv"'),
+        ("Content-Length", str(len(CSV) * 1000))], CSV * 10))
+    p, main, loaded = start_app(w)
+    folder = os.path.join(w.home, "Downloads")
+
+    main.click(loaded, "export")
+    p.wait_stderr(r"download of report\.csv failed")
+    w.settle(1.0)
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    # Neither the final name nor the engine's partial file stays behind.
+    check(not any(n.startswith("report.csv") for n in names),
+          "a cut-off download left files behind: %s" % names)
+    w.screenshot_painted(main, "download-failed.png")
     still_showing(w, main, loaded)
 
 
