@@ -257,3 +257,44 @@ def browser_keys_find_go_back_reload_and_print(w):
     dialog.key("Escape")
     window_gone(dialog, what="the print dialog to close")
     check(main.exists(), "the main window went away")
+
+
+# ---- spelling
+
+def red_pixels(w, shot, box):
+    """How many pixels of the box (x, y, width, height, in the screenshot) are plainly red: the
+    engine marks a misspelt word with a dotted red underline (its dots blend to a light red)."""
+    x, y, width, height = box
+    histogram = w.x(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                     "-depth", "8", "-format", "%c", "histogram:info:-"], timeout=30)
+    count = 0
+    for line in histogram.splitlines():
+        # "   12: (230, 30, 25) #E61E19 srgb(...)"
+        head, _, rest = line.partition(":")
+        values = rest.strip().lstrip("(").split(")")[0].split(",")
+        if len(values) < 3:
+            continue
+        r, g, b = (float(v) for v in values[:3])
+        if r > 200 and r - g > 80 and r - b > 80:
+            count += int(head.strip())
+    return count
+
+
+def misspelt_words_are_underlined_in_text_fields(w):
+    serve_app(w, b'<textarea data-e2e="field" spellcheck="true" style="position:absolute;'
+                 b'left:20px;top:120px;width:600px;height:80px;font:20px sans-serif"></textarea>')
+    p, main, loaded = start_app(w)
+    main.click(loaded, "field")
+    sx, sy = main.page_point(loaded, "field")
+    wx, wy, _, _ = main.geometry()
+    box = (sx - wx - 300, sy - wy - 40, 600, 80)  # the field, in the window's screenshot
+
+    w.x(["xdotool", "type", "--delay", "40", "This sentence is right "])
+    w.settle(1.0)
+    correct = red_pixels(w, w.screenshot_painted(main, "spelling-correct.png"), box)
+    w.x(["xdotool", "type", "--delay", "40", "but thsi one qwrtzp "])
+    wait_until(lambda: red_pixels(w, w.screenshot(main, "spelling-misspelt.png"), box) > correct + 20,
+               10, "a red underline below the misspelt words")
+    check(correct < 5, "correct words got %d red pixels" % correct)
+    still_showing(w, main, loaded)
+
