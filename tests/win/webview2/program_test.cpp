@@ -282,6 +282,13 @@ int main(int argc, char** argv) {
   checks.expect(starts_with(opened, "new-window-opened\t0\t1\thttps://accounts.google.com/signin"),
                 "sign-in pop-up gets the new view: " + opened);
   checks.expect(fixture.log_has("create-controller\t1\tSign in"), "the pop-up's title");
+  bool close_script = false;
+  for (const auto& line : fixture.log_lines()) {
+    close_script =
+        close_script || (starts_with(line, "add-script\t1\tif (window === window.top) {") &&
+                         line.find("window.close = function ()") != std::string::npos);
+  }
+  checks.expect(close_script, "the pop-up gets its close script, in its main frame");
   checks.expect(!program.wait_for("bounds\t1\t0\t0\t520\t680").empty(),
                 "the pop-up's page area is 520 by 680");
   // Its return to the application's host closes it and takes the main window there.
