@@ -233,6 +233,8 @@ TEST_F(QelUpdate, AGarbageFeedMakesOnePrintableFailureLine) {
 TEST_F(QelUpdate, FeedVariableSelectsTheFeed) {
   auto relative = url::parse("feed.json");
   ASSERT_FALSE(relative.ok());
+  std::string plain_http = server_->url("/override.json");
+  plain_http.replace(0, std::string_view("https").size(), "http");
   struct Case {
     const char* what;
     std::optional<std::string> value;
@@ -247,7 +249,7 @@ TEST_F(QelUpdate, FeedVariableSelectsTheFeed) {
       {"absolute https", server_->url("/override.json"), "/override.json", ""},
       {"blanks around", " \t " + server_->url("/override.json") + " \n", "/override.json", ""},
       {"relative", "feed.json", "", "QEL_UPDATE_FEED: " + relative.error()},
-      {"http", "http" + server_->url("/override.json").substr(5), "",
+      {"http", plain_http, "",
        "The configured updater endpoint must use a secure protocol like `https`."},
   };
   for (const auto& c : cases) {
