@@ -1,7 +1,5 @@
 // The update pass, the loop, the status command and the exit step, on the in-memory facility,
 // against a real loopback HTTPS feed with installers signed by the minisign command.
-#include <pthread.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include "qel_update/status_command.h"
 #include "qel_update/update_task.h"
 #include "support/feed_fixture.h"
+#include "system_facts.h"
 #include "url/percent_encoding.h"
 
 namespace pellora::qel_update {
@@ -234,7 +233,8 @@ TEST_F(QelUpdate, AGarbageFeedMakesOnePrintableFailureLine) {
 TEST_F(QelUpdate, FeedVariableSelectsTheFeed) {
   auto relative = url::parse("feed.json");
   ASSERT_FALSE(relative.ok());
-  const std::string port = std::to_string(server_->port());
+  std::string plain_http = server_->url("/override.json");
+  plain_http.replace(0, std::string_view("https").size(), "http");
   struct Case {
     const char* what;
     std::optional<std::string> value;
@@ -244,13 +244,12 @@ TEST_F(QelUpdate, FeedVariableSelectsTheFeed) {
   const Case cases[] = {
       {"unset", std::nullopt, "/configured.json", ""},
       {"empty", "", "/configured.json", ""},
-      {"not UTF-8", "https://127.0.0.1:" + port + "/over\xff.json", "/configured.json", ""},
-      {"overlong UTF-8", "https://127.0.0.1:" + port + "/\xc0\xaf", "/configured.json", ""},
-      {"absolute https", "https://127.0.0.1:" + port + "/override.json", "/override.json", ""},
-      {"blanks around", " \t https://127.0.0.1:" + port + "/override.json \n", "/override.json",
-       ""},
+      {"not UTF-8", server_->url("/over\xff.json"), "/configured.json", ""},
+      {"overlong UTF-8", server_->url("/\xc0\xaf"), "/configured.json", ""},
+      {"absolute https", server_->url("/override.json"), "/override.json", ""},
+      {"blanks around", " \t " + server_->url("/override.json") + " \n", "/override.json", ""},
       {"relative", "feed.json", "", "QEL_UPDATE_FEED: " + relative.error()},
-      {"http", "http://127.0.0.1:" + port + "/override.json", "",
+      {"http", plain_http, "",
        "The configured updater endpoint must use a secure protocol like `https`."},
   };
   for (const auto& c : cases) {
@@ -307,9 +306,7 @@ TEST_F(QelUpdate, StartRegistersReadyOnceAndRunsTheFirstPassAtOnceOnItsOwnThread
   std::promise<std::string> thread_name;
   LoopSeams loop;
   loop.pass = [&](platform::App&) {
-    char name[32] = "";
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    thread_name.set_value(name);
+    thread_name.set_value(test_system::current_thread_name());
     return ok();
   };
   loop.sleep = [](std::chrono::seconds) { return false; };
@@ -391,9 +388,12 @@ TEST_F(QelUpdate, ExitInstallsThePendingUpdateOnceWithTheLockHeld) {
 
 // The program's own exit step, with the real facility and the standard error stream.
 TEST_F(QelUpdate, TheRealInstallerStartsOnExitWithTheInstallMode) {
+  if (std::string_view(PELLORA_OS_WORD) == "windows")
+    GTEST_SKIP() << "on Windows a started installer ends the program that starts it; "
+                    "updater_install_windows_test checks that with a driver program";
   TempDir tmp;
   std::string marker = tmp.file("ran");
-  setenv("PELLORA_TEST_MARKER", marker.c_str(), 1);
+  test_system::set_environment_variable("PELLORA_TEST_MARKER", marker);
   serve(release("2.0.0", "2.0.0"), nullptr, "2.0.0");
   ASSERT_TRUE(pass().ok());
   ::testing::internal::CaptureStderr();
@@ -411,7 +411,8 @@ TEST_F(QelUpdate, AnInstallerThatCannotStartWritesExactlyOneFailureLine) {
   install_on_exit(*app_);
   install_on_exit(*app_);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "qel-update: install failed: could not start the installer: Exec format error\n");
+  EXPECT_EQ(err, "qel-update: install failed: could not start the installer: " +
+                     test_system::unknown_program_format_text() + "\n");
   EXPECT_EQ(status(), NONE);
 }
 

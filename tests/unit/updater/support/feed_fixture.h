@@ -2,9 +2,16 @@
 // Test support for the updater: a loopback HTTPS feed server with a per-run test authority
 // (tests/fixtures/updater/feed_server.py), minisign keys made per run with the `minisign` command,
 // and small file helpers.
+//
+// A Windows test program under Wine can neither read a Unix child's output nor wait for it, nor
+// run the `minisign` command: there the server is the one ctest starts around the test (its folder
+// named by PELLORA_FEED_SERVER_DIR), and the key and signatures are the ones the build made
+// (for the self-update tests: tests/fixtures/qel_update/make_signed_installers.py; their folder
+// named by PELLORA_SIGNED_FILES_DIR).
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +20,11 @@
 
 namespace pellora::testing {
 
-// Runs a program with arguments (no shell) and returns its exit status, -1 if it did not start.
+// Writes the reason to the standard error stream and aborts the test program.
+[[noreturn]] void die(const std::string& why);
+
+// Runs a program with arguments (no shell) and returns its exit status, -1 if it did not start
+// (Linux only).
 int run_program(const std::vector<std::string>& argv);
 
 std::string read_file(const std::string& path);
@@ -21,7 +32,9 @@ void write_file(const std::string& path, std::string_view bytes);
 std::string to_base64(std::string_view bytes);
 std::string decode_base64_text(std::string_view text);
 
-// A fresh folder under $TMPDIR or /tmp, removed with its contents on destruction.
+// A fresh folder under $TMPDIR or /tmp, removed with its contents on destruction. On Windows it is
+// under PELLORA_TEST_TMPDIR, a folder that the loopback server, a Unix program, reads by the same
+// name, so its files can be served.
 class TempDir {
  public:
   TempDir();
@@ -37,7 +50,8 @@ class TempDir {
 
 class FeedServer {
  public:
-  // Starts the server in its own folder; aborts the test program when it cannot start.
+  // Starts the server in its own folder (on Windows: finds the running one and adds its authority
+  // to the user's trusted roots); aborts the test program when it cannot.
   FeedServer();
   ~FeedServer();
   FeedServer(const FeedServer&) = delete;
@@ -45,22 +59,26 @@ class FeedServer {
 
   const std::string& ca_file() const { return ca_file_; }
   int port() const { return port_; }
-  // "https://127.0.0.1:<port>" + target
+  // "https://127.0.0.1:<port>" + target; on Windows "https://localhost:<port>" + target, since
+  // Wine matches no IP-address name of a certificate.
   std::string url(std::string_view target) const;
   // Replaces the routes (see feed_server.py) and empties the request log.
   void set_routes(const nlohmann::json& routes);
   // The requests received since the last set_routes, each {"target", "accept"}.
   std::vector<nlohmann::json> requests() const;
-  const std::string& dir() const { return dir_.path(); }
+  const std::string& dir() const { return dir_; }
 
  private:
-  TempDir dir_;
+  std::unique_ptr<TempDir> own_dir_;  // when this program started the server
+  std::string dir_;
   pid_t pid_ = -1;
   int port_ = 0;
   std::string ca_file_;
 };
 
-// A throwaway minisign key pair made with `minisign -G -W`.
+// A throwaway minisign key pair made with `minisign -G -W`. On Windows: the key pair of that name
+// the build made, and sign() answers with the build's signature of a file of the same name, after
+// checking that the build signed the same bytes.
 struct SigningKey {
   std::string public_file, secret_file;
   std::string pubkey_setting;  // base64 of the public-key file, as the configuration holds it
