@@ -1,5 +1,7 @@
 #include "platform/http/winhttp_exchange.h"
 
+#include <algorithm>
+
 #include "platform/win32/wide_text.h"
 
 namespace pellora::platform::http::winhttp {
@@ -219,9 +221,15 @@ Result<std::size_t> Exchange::read(char* buffer, std::size_t max) {
     request = request_;
   }
   if (!request) return fail("cancelled");
+  // Only what has arrived is read, so each call returns as soon as the server sent something and
+  // the caller's deadline and cancel checks run between reads, however slowly the body comes. (A
+  // read of a whole buffer may wait for the buffer to fill.)
+  DWORD available = 0;
+  if (!WinHttpQueryDataAvailable(request, &available)) return fail(error_text(GetLastError()));
+  if (available == 0) return std::size_t{0};  // the body is complete
   DWORD n = 0;
-  if (!WinHttpReadData(request, buffer, static_cast<DWORD>(std::min<std::size_t>(max, 1 << 20)),
-                       &n))
+  const auto wanted = std::min<std::size_t>({max, available, std::size_t{1} << 20});
+  if (!WinHttpReadData(request, buffer, static_cast<DWORD>(wanted), &n))
     return fail(error_text(GetLastError()));
   return static_cast<std::size_t>(n);
 }
