@@ -7,6 +7,7 @@ namespace pellora::qel_update {
 // puts it at the lowest CPU priority the system grants. The first pass starts at once, while the
 // first page is loading, and its TLS set-up alone takes tens of milliseconds of CPU; at idle
 // priority the page load never waits for it, and the pass itself mostly waits on the network.
+// On Windows it also removes the installer files earlier updates left behind.
 void prepare_update_thread();
 
 }  // namespace pellora::qel_update

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/updater/launch.h"
 #include "qel_update/update_thread.h"
 
 namespace pellora::qel_update {
@@ -15,6 +16,8 @@ void prepare_update_thread() {
     if (set_description) set_description(GetCurrentThread(), L"qel-update");
   }
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+  // The installer an earlier update started has ended by now, or keeps its file until it has.
+  platform::updater::remove_leftover_installers();
 }
 
 }  // namespace pellora::qel_update

@@ -5,7 +5,8 @@ by QEL_UPDATE_FEED to read a feed on the loopback HTTPS server, finds 1.2.0 ther
 test editions' update key by tools/make-feed), downloads and verifies its installer, and installs
 it only when the user quits: on Ctrl+Q it starts the installer in passive mode and ends with status
 0. The installer waits for the program to end, replaces it, and the installed program's version
-block then says 1.2.0; started again, that program finds nothing newer.
+block then says 1.2.0; started again, that program finds nothing newer, and a start after the
+installer has ended removes the installer file it left in the temporary folder.
 
 The server is a ctest fixture (tests/fixtures/updater/feed_server_control.py); as root it runs in
 a network namespace of its own with only the loopback interface, and the test joins it: the
@@ -123,6 +124,17 @@ def serve_release(folder):
     return origin + FEED_PATH, installer_path
 
 
+def leftover_installers(world):
+    """The installers the updater wrote (to the Wine user's temporary folder) that are still there,
+    relative to the prefix's drive C."""
+    drive = os.path.join(world.prefix, "drive_c")
+    found = []
+    for folder, _, names in os.walk(drive):
+        found += [os.path.relpath(os.path.join(folder, n), drive) for n in names
+                  if re.fullmatch(r"pellora-update-[0-9a-f]{32}\.(exe|msi)", n)]
+    return sorted(found)
+
+
 class UpdateCycleTest(unittest.TestCase):
     def quit(self, world, program, window):
         world.press(window, "ctrl+q")
@@ -161,6 +173,8 @@ class UpdateCycleTest(unittest.TestCase):
                               "ProductName": PRODUCT})
             self.assertEqual(len(requests_for(installer_path)), downloads + 1,
                              "the installer was not downloaded exactly once")
+            # The installer ran from the user's temporary folder, where it is left behind.
+            self.assertEqual(len(leftover_installers(world)), 1, leftover_installers(world))
 
             # The new program runs, reads the feed again and finds its own version there.
             feed_reads = len(requests_for(FEED_PATH))
@@ -174,6 +188,16 @@ class UpdateCycleTest(unittest.TestCase):
             errors.read_to_end()
             self.assertEqual(errors.update_lines(), [])
             self.assertEqual(len(requests_for(installer_path)), downloads + 1)
+
+            # A start once the installer has ended removes the file it ran from (the start above
+            # may still find it in use: the installer closes itself a moment after registering).
+            feed_reads = len(requests_for(FEED_PATH))
+            program = world.start_program(program_file, env={"QEL_UPDATE_FEED": feed_url})
+            window = world.find_window(timeout=FIRST_START)
+            wait_for("the third start's feed request",
+                     lambda: len(requests_for(FEED_PATH)) > feed_reads, timeout=60)
+            self.quit(world, program, window)
+            self.assertEqual(leftover_installers(world), [])
 
 
 def servers_network():

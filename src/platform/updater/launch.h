@@ -10,6 +10,7 @@
 // started with the arguments of its kind and mode (installer_command.h); then the process ends
 // with status 0, since the installer replaces the running program. The call returns only on
 // failure.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -20,5 +21,10 @@ namespace pellora::platform::updater {
 
 // Fails with a message when the installer cannot be written or started.
 Status start_installer(std::span<const std::uint8_t> program, std::string_view install_mode);
+
+// Windows only: removes the installers earlier updates left in the user's temporary folder (an
+// installer cannot delete its own file while it runs). Only names of the form this updater writes
+// are touched, and a file still in use stays. Returns how many were removed.
+std::size_t remove_leftover_installers();
 
 }  // namespace pellora::platform::updater

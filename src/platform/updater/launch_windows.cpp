@@ -16,6 +16,9 @@ using win32::system_error_text;
 using win32::to_utf8;
 using win32::to_wide;
 
+// Every installer this updater writes is named so; nothing else in the folder is ever touched.
+constexpr std::wstring_view INSTALLER_PREFIX = L"pellora-update-";
+
 std::wstring temp_folder() {
   wchar_t buffer[MAX_PATH + 2];
   DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
@@ -37,7 +40,7 @@ std::wstring unpredictable_name(std::string_view kind) {
   randombytes_buf(random, sizeof random);
   char hex[sizeof random * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, random, sizeof random);
-  return L"pellora-update-" + to_wide(hex) + (kind == "msi" ? L".msi" : L".exe");
+  return std::wstring(INSTALLER_PREFIX) + to_wide(hex) + (kind == "msi" ? L".msi" : L".exe");
 }
 
 Status write_new_file(const std::wstring& path, std::span<const std::uint8_t> bytes) {
@@ -62,7 +65,35 @@ Status write_new_file(const std::wstring& path, std::span<const std::uint8_t> by
   return ok();
 }
 
+// "pellora-update-" followed by 32 lowercase hex digits and ".exe" or ".msi", and nothing else.
+bool is_installer_name(std::wstring_view name) {
+  constexpr std::size_t HEX_DIGITS = 32;
+  if (name.size() != INSTALLER_PREFIX.size() + HEX_DIGITS + 4) return false;
+  if (name.substr(0, INSTALLER_PREFIX.size()) != INSTALLER_PREFIX) return false;
+  for (wchar_t c : name.substr(INSTALLER_PREFIX.size(), HEX_DIGITS)) {
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  }
+  const std::wstring_view extension = name.substr(name.size() - 4);
+  return extension == L".exe" || extension == L".msi";
+}
+
 }  // namespace
+
+std::size_t remove_leftover_installers() {
+  const std::wstring folder = temp_folder();
+  if (folder.empty()) return 0;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + std::wstring(INSTALLER_PREFIX) + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  std::size_t removed = 0;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (!is_installer_name(found.cFileName)) continue;
+    if (DeleteFileW((folder + found.cFileName).c_str())) ++removed;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
+}
 
 Status start_installer(std::span<const std::uint8_t> program, std::string_view install_mode) {
   if (sodium_init() < 0) return fail("could not write the installer: no random source");

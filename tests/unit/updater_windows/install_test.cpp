@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/updater/installer_command.h"
+#include "platform/updater/launch.h"
 #include "platform/win32/wide_text.h"
 
 namespace pellora::platform::updater {
@@ -163,6 +164,40 @@ TEST_F(Install, ABadSignatureStartsNothing) {
             10u);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_FALSE(std::filesystem::exists(marker_));
+}
+
+// Leftovers of earlier updates go at the next start; only names this updater writes, and never a
+// file still in use (an installer that is still running).
+TEST(LeftoverInstallers, OnlyTheUpdatersOwnNamesGoAndFilesInUseStay) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("leftovers-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  wchar_t previous[MAX_PATH] = L"";
+  const bool had_tmp = GetEnvironmentVariableW(L"TMP", previous, MAX_PATH) > 0;
+  SetEnvironmentVariableW(L"TMP", (folder.wstring() + L"\\").c_str());
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  const std::vector<std::string> removed = {"pellora-update-" + hex + ".exe",
+                                            "pellora-update-" + hex + ".msi"};
+  const std::vector<std::string> kept = {
+      "pellora-update-" + hex.substr(1) + ".exe",         // too short
+      "pellora-update-" + std::string(32, 'G') + ".exe",  // not hex
+      "pellora-update-" + hex + ".exe.txt", "pellora-update-" + hex + ".bat", "notes.txt"};
+  const std::string running = "pellora-update-fedcba9876543210fedcba9876543210.exe";
+  for (const auto& names : {removed, kept, std::vector<std::string>{running}}) {
+    for (const auto& name : names) std::ofstream(folder / name) << "x";
+  }
+  HANDLE in_use = CreateFileW((folder / running).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(in_use, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(remove_leftover_installers(), removed.size());
+  for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+  EXPECT_TRUE(std::filesystem::exists(folder / running));
+
+  CloseHandle(in_use);
+  SetEnvironmentVariableW(L"TMP", had_tmp ? previous : nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
