@@ -15,6 +15,9 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}  # no Mono or Gecko install prompts
 export DISPLAY=${DISPLAY:-}
 mkdir -p "$WINEPREFIX"
+# A server an earlier run or a developer left for this prefix would make the persistent start fail.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wineboot -i >/dev/null 2>&1
