@@ -161,6 +161,10 @@ bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, Permis
 void watch_notifications(Window& window);
 // Hands the engine the sites whose notifications the user allowed or blocked before.
 void seed_notification_permissions(App& app, WebKitWebContext* context);
+// Pages of a site whose notifications the user blocked read Notification.permission as "denied"
+// from the start. (The engine reports a site seeded as blocked as "default" until the page asks,
+// and then answers "denied" without a prompt.)
+void add_blocked_notification_script(App& app, WebKitUserContentManager* manager);
 
 // single_instance.cpp
 // Takes the application identifier on the session bus. When another program holds it already, asks

@@ -167,4 +167,28 @@ void seed_notification_permissions(App& app, WebKitWebContext* context) {
   webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
 }
 
+void add_blocked_notification_script(App& app, WebKitUserContentManager* manager) {
+  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  std::vector<std::string> sites;
+  for (const auto& [key, is_allowed] : *app.site_answers) {
+    if (key.second == sp::Kind::Notifications && !is_allowed) sites.push_back(key.first + "/*");
+  }
+  if (sites.empty()) return;
+  std::vector<const gchar*> allow_list;
+  for (const std::string& site : sites) allow_list.push_back(site.c_str());
+  allow_list.push_back(nullptr);
+  static constexpr char DENIED[] =
+      "(function () {\n"
+      "  if (typeof Notification !== \"function\") return;\n"
+      "  try {\n"
+      "    Object.defineProperty(Notification, \"permission\", {\n"
+      "      get: function () { return \"denied\"; }, configurable: true });\n"
+      "  } catch (e) {}\n"
+      "})();";
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+      DENIED, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      allow_list.data(), nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+}
+
 }  // namespace pellora::platform::gtk

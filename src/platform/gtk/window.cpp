@@ -48,6 +48,7 @@ Ref<WebKitUserContentManager> content_manager_for(App& app, const WindowBuilder&
     add_opener_script(manager);
   }
   watch_open_requests(manager);
+  add_blocked_notification_script(app, manager);
   for (const std::string& source : builder.main_frame_scripts) {
     add_script(manager, source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }

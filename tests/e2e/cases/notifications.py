@@ -70,7 +70,6 @@ def allowed_notifications_show_and_the_answer_lasts(w):
 def blocked_notifications_stay_blocked(w):
     p, main, page, answer = ask_and_answer(w, None, "alt+b", "notification-prompt-block.png")
     check(answer == "denied", "Block gave %s" % answer)
-    # The engine shows a blocked site "default" until it asks; asking is refused unprompted.
     state, again = restart_and_ask_again(w, p, main)
-    check(state in ("denied", "default") and again == "denied",
+    check(state == "denied" and again == "denied",
           "after a restart the page saw %s and was answered %s" % (state, again))
