@@ -32,6 +32,15 @@ struct BackendParts {
 // commands starts from these.
 std::vector<std::string> desktop_unsupported_commands();
 
+// The labels of a backend's windows, for `window_labels`: every backend keeps its windows as
+// records with a label in `App::windows`, in order.
+template <class Application>
+std::vector<std::string> labels_of_windows(Application& app) {
+  std::vector<std::string> labels;
+  for (const auto& window : app.windows) labels.push_back(window->label);
+  return labels;
+}
+
 // This backend's parts.
 BackendParts backend_parts();
 

@@ -195,14 +195,8 @@ bool run_in_webview(App& app, std::string_view webview, const std::string& scrip
 }  // namespace
 
 BackendParts backend_parts() {
-  BackendParts parts{
-      window_commands(), webview_commands(), {}, desktop_unsupported_commands(), run_in_webview};
-  parts.window_labels = [](App& app) {
-    std::vector<std::string> labels;
-    for (const auto& w : app.windows) labels.push_back(w->label);
-    return labels;
-  };
-  return parts;
+  return {window_commands(), webview_commands(), labels_of_windows<App>,
+          desktop_unsupported_commands(), run_in_webview};
 }
 
 }  // namespace pellora::platform::bridge
