@@ -1,6 +1,10 @@
 // Spell checking in the page's text fields, in the languages of the user's locale. The engine
 // checks with the system's dictionaries (Debian's hunspell packages); a language without one is
 // skipped by the engine.
+//
+// Loading a dictionary takes the main thread tens of milliseconds, so a context turns spelling on
+// once its first page has loaded rather than while the first page is still to be fetched: before
+// that there is no text field to check.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,6 +37,24 @@ void enable_spell_checking(WebKitWebContext* context) {
   names.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, names.data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+namespace {
+// Marks the one-shot handler, so that it can take itself off the view.
+char first_load_tag;
+}  // namespace
+
+void enable_spell_checking_after_first_load(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* self, WebKitLoadEvent event, gpointer) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     g_signal_handlers_disconnect_by_data(self, &first_load_tag);
+                     WebKitWebContext* context = webkit_web_view_get_context(self);
+                     if (!webkit_web_context_get_spell_checking_enabled(context)) {
+                       enable_spell_checking(context);
+                     }
+                   }),
+                   &first_load_tag);
 }
 
 }  // namespace pellora::platform::gtk

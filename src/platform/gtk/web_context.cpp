@@ -114,7 +114,6 @@ Ref<WebKitWebContext> make_context(App& app, const std::string& data_dir,
                    }),
                    &app);
   watch_downloads(app, context);
-  enable_spell_checking(context);
   return context;
 }
 
