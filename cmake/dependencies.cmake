@@ -3,8 +3,9 @@ find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 # ICU only for the benchmark's comparison with the former domain-to-ASCII path (bench/url).
 find_package(ICU COMPONENTS uc)
-find_package(CURL REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# HTTP on Linux: libsoup 3, which the web engine maps into the process anyway.
+pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 find_program(BROTLI_EXECUTABLE brotli)

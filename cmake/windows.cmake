@@ -1,5 +1,5 @@
 # Libraries of the Windows build (cmake/toolchains/mingw-w64-x86_64.cmake), in place of
-# cmake/dependencies.cmake: no GTK, no libcurl (HTTP is WinHTTP), no ICU. libsodium and brotli are
+# cmake/dependencies.cmake: no GTK, no libsoup (HTTP is WinHTTP), no ICU. libsodium and brotli are
 # static libraries built from Debian's source packages by scripts/build-windows-deps.sh into a cache
 # folder outside the clone; nlohmann-json is header-only and comes from the system; GoogleTest is
 # built here from Debian's source in /usr/src/googletest.

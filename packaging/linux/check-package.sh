@@ -17,7 +17,7 @@ desktop-file-validate "$root"/usr/share/applications/com.pellora.desktop.desktop
 echo "== the package's dependencies (dpkg-shlibdeps)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libsodium23; do
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsoup-3.0-0 libsodium23; do
   grep -q "$lib" <<<"$depends" || { echo "the package does not depend on $lib" >&2; exit 1; }
 done
 echo "package checks passed"

@@ -1,6 +1,6 @@
 #pragma once
 // One request and its answer, without following a redirect: the system-specific half of the web
-// content client (libcurl on Linux, WinHTTP on Windows). perform() judges and follows redirects.
+// content client (libsoup on Linux, WinHTTP on Windows). perform() judges and follows redirects.
 #include <atomic>
 #include <string>
 

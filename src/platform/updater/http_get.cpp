@@ -4,10 +4,51 @@
 #include <limits>
 
 #include "platform/updater/http_answer.h"
+#include "platform/updater/printable.h"
 
 namespace pellora::platform::updater {
 
 bool is_success_status(long status) { return status >= 200 && status <= 299; }
+
+bool is_redirect_status(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string deadline_text(const HttpOptions& options) {
+  return "no complete answer within " + duration_text(options.deadline);
+}
+
+// Redirects are followed here, hop by hop, so a target that leaves https (unless insecure
+// transport is allowed) is refused before anything is sent to it.
+Result<HttpResponse> http_get(const std::string& address, const HttpOptions& options) {
+  constexpr int MAX_REDIRECTS = 10;
+  const auto deadline_at = std::chrono::steady_clock::now() + options.deadline;
+  auto failed = [&](const std::string& detail) -> Result<HttpResponse> {
+    return fail("the request to " + address + " failed: " + printable(detail, 300));
+  };
+  auto target = url::parse(address);
+  if (!target) return failed("the address is not a valid URL");
+  HttpResponse response;
+  for (int redirects = 0;; ++redirects) {
+    const std::string& scheme = target->scheme();
+    if (scheme != "https" && !(scheme == "http" && options.allow_insecure_transport))
+      return failed("the protocol \"" + scheme + "\" is not allowed" +
+                    (redirects > 0 ? " for a redirect" : ""));
+    auto hop = get_once(*target, options, deadline_at, response.body);
+    if (!hop) return failed(hop.error());
+    if (!is_redirect_status(hop->status) || hop->location.empty()) {
+      response.status = hop->status;
+      auto canonical = reason_phrase(hop->status);
+      response.reason = canonical.empty() ? hop->reason : std::string(canonical);
+      if (!is_success_status(response.status)) response.body.clear();
+      return response;
+    }
+    if (redirects >= MAX_REDIRECTS) return failed("too many redirects");
+    auto next = url::parse(hop->location, &*target);
+    if (!next) return failed("invalid redirect address " + hop->location);
+    target = std::move(next);
+  }
+}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

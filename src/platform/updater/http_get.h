@@ -1,6 +1,6 @@
 #pragma once
-// One HTTPS GET into one in-memory buffer, on libcurl. Everything about the answer is bounded: its
-// size, the time it may take and the rate below which it counts as stalled.
+// One HTTPS GET into one in-memory buffer, on the system's HTTP stack. Everything about the answer
+// is bounded: its size, the time it may take and the rate below which it counts as stalled.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

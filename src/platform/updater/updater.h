@@ -1,6 +1,6 @@
 #pragma once
 // The updater facility: reads the update feed, compares versions, downloads and verifies the
-// installer, and starts it. Plain logic on the system's HTTP (libcurl, WinHTTP), nlohmann json and
+// installer, and starts it. Plain logic on the system's HTTP (libsoup, WinHTTP), nlohmann json and
 // libsodium; no toolkit.
 //
 // Use: settings_from_config -> (replace_endpoints) -> finish -> check -> download -> install.

@@ -152,6 +152,15 @@ TEST_F(Client, DecodedBodiesAreBounded) {
   EXPECT_EQ(bomb.error(), "error sending request: the response body is larger than 64 MiB");
 }
 
+// A connection that closes before the announced length is a failed exchange, not a short body.
+TEST_F(Client, AnAnswerCutOffIsAnError) {
+  for (const char* path : {"/cut-off", "/gzip-cut-off"}) {
+    auto r = send(get("localhost", path));
+    ASSERT_FALSE(r.ok()) << path << ": " << r->body.size() << " bytes";
+    EXPECT_EQ(r.error().rfind("error sending request: ", 0), 0u) << r.error();
+  }
+}
+
 TEST_F(Client, CancelStopsARunningRequest) {
   std::atomic<bool> cancel{false};
   std::thread stopper([&] {

@@ -80,6 +80,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, SMALL_GZIP, [("Content-Encoding", "gzip")])
         elif path == "/gzip-bomb":
             self.reply(200, BOMB_GZIP, [("Content-Encoding", "gzip")])
+        elif path in ("/cut-off", "/gzip-cut-off"):
+            # Announces the whole body, sends a tenth of it and closes the connection.
+            body = b"x" * 1000 if path == "/cut-off" else SMALL_GZIP
+            self.send_response(200)
+            if path == "/gzip-cut-off":
+                self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:len(body) // 10])
+            self.close_connection = True
         else:
             self.reply(404, b"no such page")
 
