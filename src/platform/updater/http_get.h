@@ -40,6 +40,12 @@ struct HttpResponse {
 // "the request to <address> failed: <what>"; any HTTP status is a successful result.
 Result<HttpResponse> http_get(const std::string& address, const HttpOptions& options);
 
+// Sets up, on the calling thread, what the system's HTTP stack shares with the rest of the
+// process: on Linux GIO's TLS backend and proxy resolver and libsoup's types, whose set-up takes
+// process-wide locks (the toolkit on the main thread takes them too). A thread that is then put at
+// idle priority never holds one of them while the main thread waits. Nothing on Windows.
+void prepare_http_client();
+
 // The standard reason phrase of a status code, "" when the code has none.
 std::string_view reason_phrase(long status);
 

@@ -51,6 +51,13 @@ Status read_answer(soup::Hop& hop, GCancellable* cancellable, long status, std::
 
 }  // namespace
 
+void prepare_http_client() {
+  soup::ThreadContext context;
+  g_object_unref(soup_session_new());
+  (void)g_proxy_resolver_get_default();
+  (void)g_tls_backend_get_default();
+}
+
 Result<GetHop> get_once(const url::Url& target, const HttpOptions& options,
                         std::chrono::steady_clock::time_point deadline_at,
                         std::vector<std::uint8_t>& body) {

@@ -8,6 +8,8 @@
 
 namespace pellora::platform::updater {
 
+void prepare_http_client() {}
+
 Result<GetHop> get_once(const url::Url& target, const HttpOptions& options,
                         std::chrono::steady_clock::time_point deadline_at,
                         std::vector<std::uint8_t>& body) {
