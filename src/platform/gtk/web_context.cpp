@@ -130,6 +130,15 @@ Status init_web_context(App& app) {
   app.cache_dir = join(g_get_user_cache_dir(), app.config.identifier);
   app.context = make_context(app, app.data_dir, app.cache_dir);
   if (!app.context) return fail("the web context could not be created");
+  // The engine's network process looks the configured windows' host names up while its web
+  // process is still starting, so the first request does not wait for them.
+  for (const WindowEntry& entry : app.config.windows) {
+    if (entry.url.kind != WindowUrl::Kind::External || !entry.url.external) continue;
+    const std::string host = entry.url.external->hostname();
+    if (!host.empty() && host.front() != '[') {
+      webkit_web_context_prefetch_dns(app.context, host.c_str());
+    }
+  }
   return ok();
 }
 
