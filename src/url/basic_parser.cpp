@@ -43,6 +43,14 @@ constexpr ByteClass SEGMENT_END = ByteClass::of("/?#");
 constexpr ByteClass SPECIAL_SEGMENT_END = ByteClass::of("/?#\\");
 constexpr ByteClass OVERRIDE_SEGMENT_END = ByteClass::of("/");
 constexpr ByteClass SPECIAL_OVERRIDE_SEGMENT_END = ByteClass::of("/\\");
+// Where a run of whole path segments stops being copied as it is: a byte to encode, the query or
+// fragment delimiter (both in the path set), a byte that may start a dot segment ('.', "%2e") or a
+// backslash that a special URL reads as a slash.
+constexpr ByteClass PATH_COPY_STOP = [] {
+  ByteClass stop = PATH_SET.byte_class();
+  for (char b : std::string_view(".%\\")) stop.add(b);
+  return stop;
+}();
 
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -508,7 +516,33 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         break;
 
       case State::path: {
-        // A whole segment at once: everything up to the next terminator is encoded in one run.
+        // Most paths are plain segments: every segment before the first byte that needs a
+        // closer look is copied in one run, separators included. Drive letters make file paths
+        // the exception.
+        if (!overridden && buffer.empty() && !is_file(url.scheme_)) {
+          const auto from = static_cast<std::size_t>(p);
+          const std::size_t stop = find_first_in(input, PATH_COPY_STOP, from);
+          const bool path_ends = stop == input.size() || input[stop] == '?' || input[stop] == '#';
+          std::size_t copy_end = stop;
+          if (!path_ends) {
+            const std::size_t slash = input.rfind('/', stop);
+            copy_end = slash != std::string_view::npos && slash > from ? slash : from;
+          }
+          if (copy_end > from) {
+            url.path_.push_back('/');
+            url.path_.append(input.data() + from, copy_end - from);
+            p = static_cast<std::ptrdiff_t>(copy_end);
+            if (p < n && input[p] == '?') {
+              url.query_.emplace();
+              state = State::query;
+            } else if (p < n && input[p] == '#') {
+              url.fragment_.emplace();
+              state = State::fragment;
+            }
+            break;
+          }
+        }
+        // Otherwise a whole segment at once: everything up to the next terminator is encoded in one run.
         const ByteClass& segment_end =
             overridden ? (special ? SPECIAL_OVERRIDE_SEGMENT_END : OVERRIDE_SEGMENT_END)
                        : (special ? SPECIAL_SEGMENT_END : SEGMENT_END);
