@@ -597,16 +597,15 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         break;
 
       case State::query: {
-        // Encoding is UTF-8 only, so the query is encoded as it is read, in one run.
-        std::size_t end = overridden ? input.size() : input.find('#', static_cast<std::size_t>(p));
-        if (end == std::string_view::npos) end = input.size();
+        // Encoding is UTF-8 only, so the query is encoded as it is read, in one run that ends at
+        // the fragment's '#' (which a setter's query takes as data, encoded).
         if (!url.query_) url.query_.emplace();
-        if (end > static_cast<std::size_t>(p)) {
-          url.query_->reserve(url.query_->size() + (end - p));
-          append_encoded(*url.query_, input.substr(static_cast<std::size_t>(p), end - p),
-                         special ? SPECIAL_QUERY_SET : QUERY_SET);
+        if (p < n) {
+          url.query_->reserve(url.query_->size() + (n - p));
+          p = static_cast<std::ptrdiff_t>(
+              append_encoded_until(*url.query_, input, static_cast<std::size_t>(p),
+                                   special ? SPECIAL_QUERY_SET : QUERY_SET, overridden ? -1 : '#'));
         }
-        p = static_cast<std::ptrdiff_t>(end);
         if (p < n) {
           url.fragment_.emplace();
           state = State::fragment;

@@ -73,16 +73,24 @@ inline void append_encoded(std::string& out, char c, const EncodeSet& set) {
   out.append(buf, 3);
 }
 
-// Copies the runs between bytes that need encoding whole.
-inline void append_encoded(std::string& out, std::string_view s, const EncodeSet& set) {
-  std::size_t i = 0;
+// Appends s from index from, encoded, up to the first byte equal to stop (which must be a member
+// of the set, so the scan for bytes to encode finds it too; -1 for none). Returns the index of
+// that byte, or s.size(). The runs between bytes that need encoding are copied whole.
+inline std::size_t append_encoded_until(std::string& out, std::string_view s, std::size_t from,
+                                        const EncodeSet& set, int stop) {
+  std::size_t i = from;
   while (i < s.size()) {
     const std::size_t j = detail::find_first_in(s, set.byte_class(), i);
     out.append(s.data() + i, j - i);
-    if (j == s.size()) break;
+    if (j == s.size() || s[j] == stop) return j;
     append_encoded(out, s[j], set);
     i = j + 1;
   }
+  return s.size();
+}
+
+inline void append_encoded(std::string& out, std::string_view s, const EncodeSet& set) {
+  append_encoded_until(out, s, 0, set, -1);
 }
 
 // Percent-decodes bytes ("%zz" stays as it is).
