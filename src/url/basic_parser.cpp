@@ -35,6 +35,7 @@ bool ends_authority(char c, bool special) {
 // Where the authority, a host and a path segment end, in special and other URLs. A state
 // override (a setter) takes the rest of its input as the path, '?' and '#' included.
 constexpr ByteClass TAB_OR_NEWLINE = ByteClass::of("\t\n\r");
+constexpr ByteClass OUTSIDE_PRINTABLE = ByteClass::outside_printable_and("");
 constexpr ByteClass AUTHORITY_END = ByteClass::of("/?#");
 constexpr ByteClass SPECIAL_AUTHORITY_END = ByteClass::of("/?#\\");
 constexpr ByteClass HOST_END_OR_BRACKET = ByteClass::of(":[/?#");
@@ -140,19 +141,23 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
     while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
   }
+  // Tabs, newlines and bytes above U+007F are all outside U+0020..U+007E, which most addresses
+  // never leave: one scan for that range spares them the two closer looks.
   std::string cleaned;
-  bool use_cleaned = find_first_in(input, TAB_OR_NEWLINE) != input.size();
-  if (use_cleaned) {
-    cleaned.reserve(input.size());
-    for (char c : input) {
-      if (!is_tab_or_newline(c)) cleaned.push_back(c);
+  if (find_first_in(input, OUTSIDE_PRINTABLE) != input.size()) {
+    bool use_cleaned = find_first_in(input, TAB_OR_NEWLINE) != input.size();
+    if (use_cleaned) {
+      cleaned.reserve(input.size());
+      for (char c : input) {
+        if (!is_tab_or_newline(c)) cleaned.push_back(c);
+      }
     }
+    if (has_non_ascii(input) && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
+      cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
+      use_cleaned = true;
+    }
+    if (use_cleaned) input = cleaned;
   }
-  if (has_non_ascii(input) && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
-    cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
-    use_cleaned = true;
-  }
-  if (use_cleaned) input = cleaned;
 
   State state = overridden ? state_override : State::scheme_start;
   bool special = url.is_special();
