@@ -38,6 +38,8 @@ constexpr ByteClass TAB_OR_NEWLINE = ByteClass::of("\t\n\r");
 constexpr ByteClass OUTSIDE_PRINTABLE = ByteClass::outside_printable_and("");
 constexpr ByteClass AUTHORITY_END = ByteClass::of("/?#");
 constexpr ByteClass SPECIAL_AUTHORITY_END = ByteClass::of("/?#\\");
+constexpr ByteClass AUTHORITY_OR_HOST_MARK = ByteClass::of("/?#@:[");
+constexpr ByteClass SPECIAL_AUTHORITY_OR_HOST_MARK = ByteClass::of("/?#\\@:[");
 constexpr ByteClass HOST_END_OR_BRACKET = ByteClass::of(":[/?#");
 constexpr ByteClass SPECIAL_HOST_END_OR_BRACKET = ByteClass::of(":[/?#\\");
 constexpr ByteClass SEGMENT_END = ByteClass::of("/?#");
@@ -165,6 +167,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
   const auto n = static_cast<std::ptrdiff_t>(input.size());
   std::ptrdiff_t p = 0;
   std::string host;
+  std::size_t bare_host_end = std::string_view::npos;  // where the authority state saw the host end
 
   auto remaining_starts_with = [&](char ch) { return p + 1 < n && input[p + 1] == ch; };
   auto rest = [&]() {
@@ -337,8 +340,19 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         // The authority runs to the first '/', '?' or '#' ('\\' too in special URLs); what comes
         // before its last '@' is credentials, in which earlier '@'s are data and the first ':'
         // starts the password.
-        const std::size_t end = find_first_in(
-            input, special ? SPECIAL_AUTHORITY_END : AUTHORITY_END, static_cast<std::size_t>(p));
+        // Most authorities are a bare host: when the authority ends before any '@', ':' or '[',
+        // the host state is told where the host ends instead of scanning for it again.
+        const ByteClass& authority_end = special ? SPECIAL_AUTHORITY_END : AUTHORITY_END;
+        std::size_t end =
+            find_first_in(input, special ? SPECIAL_AUTHORITY_OR_HOST_MARK : AUTHORITY_OR_HOST_MARK,
+                          static_cast<std::size_t>(p));
+        if (end == input.size() || authority_end.contains(static_cast<unsigned char>(input[end]))) {
+          bare_host_end = end;
+          state = State::host;
+          --p;
+          break;
+        }
+        end = find_first_in(input, authority_end, end);
         const std::string_view authority = input.substr(static_cast<std::size_t>(p), end - p);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
@@ -366,8 +380,10 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         // The host runs to a ':' outside brackets or to the end of the authority. Only an IPv6
         // host has brackets, so the first scan stops at one and the careful loop takes over.
         std::size_t end =
-            find_first_in(input, special ? SPECIAL_HOST_END_OR_BRACKET : HOST_END_OR_BRACKET,
-                          static_cast<std::size_t>(p));
+            bare_host_end != std::string_view::npos
+                ? bare_host_end
+                : find_first_in(input, special ? SPECIAL_HOST_END_OR_BRACKET : HOST_END_OR_BRACKET,
+                                static_cast<std::size_t>(p));
         bool inside_brackets = false;
         if (end < input.size() && input[end] == '[') end = static_cast<std::size_t>(p);
         while (end < input.size()) {
@@ -547,7 +563,8 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
             break;
           }
         }
-        // Otherwise a whole segment at once: everything up to the next terminator is encoded in one run.
+        // Otherwise a whole segment at once: everything up to the next terminator is encoded in one
+        // run.
         const ByteClass& segment_end =
             overridden ? (special ? SPECIAL_OVERRIDE_SEGMENT_END : OVERRIDE_SEGMENT_END)
                        : (special ? SPECIAL_SEGMENT_END : SEGMENT_END);
