@@ -146,8 +146,8 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
   // Tabs, newlines and bytes above U+007F are all outside U+0020..U+007E, which most addresses
   // never leave: one scan for that range spares them the two closer looks.
   std::string cleaned;
-  if (find_first_in(input, OUTSIDE_PRINTABLE) != input.size()) {
-    bool use_cleaned = find_first_in(input, TAB_OR_NEWLINE) != input.size();
+  if (find_first_in<OUTSIDE_PRINTABLE>(input) != input.size()) {
+    bool use_cleaned = find_first_in<TAB_OR_NEWLINE>(input) != input.size();
     if (use_cleaned) {
       cleaned.reserve(input.size());
       for (char c : input) {
@@ -342,25 +342,25 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         // starts the password.
         // Most authorities are a bare host: when the authority ends before any '@', ':' or '[',
         // the host state is told where the host ends instead of scanning for it again.
-        const ByteClass& authority_end = special ? SPECIAL_AUTHORITY_END : AUTHORITY_END;
-        std::size_t end =
-            find_first_in(input, special ? SPECIAL_AUTHORITY_OR_HOST_MARK : AUTHORITY_OR_HOST_MARK,
-                          static_cast<std::size_t>(p));
-        if (end == input.size() || authority_end.contains(static_cast<unsigned char>(input[end]))) {
+        const auto from = static_cast<std::size_t>(p);
+        std::size_t end = special ? find_first_in<SPECIAL_AUTHORITY_OR_HOST_MARK>(input, from)
+                                  : find_first_in<AUTHORITY_OR_HOST_MARK>(input, from);
+        if (end == input.size() || ends_authority(input[end], special)) {
           bare_host_end = end;
           state = State::host;
           --p;
           break;
         }
-        end = find_first_in(input, authority_end, end);
+        end = special ? find_first_in<SPECIAL_AUTHORITY_END>(input, end)
+                      : find_first_in<AUTHORITY_END>(input, end);
         const std::string_view authority = input.substr(static_cast<std::size_t>(p), end - p);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
           const std::string_view credentials = authority.substr(0, at);
           const std::size_t colon = credentials.find(':');
-          append_encoded(url.username_, credentials.substr(0, colon), USERINFO_SET);
+          append_encoded<USERINFO_SET>(url.username_, credentials.substr(0, colon));
           if (colon != std::string_view::npos) {
-            append_encoded(url.password_, credentials.substr(colon + 1), USERINFO_SET);
+            append_encoded<USERINFO_SET>(url.password_, credentials.substr(colon + 1));
           }
           if (at + 1 == authority.size()) return CREDENTIALS_NO_HOST;
           p += static_cast<std::ptrdiff_t>(at + 1);
@@ -379,11 +379,10 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         // The host runs to a ':' outside brackets or to the end of the authority. Only an IPv6
         // host has brackets, so the first scan stops at one and the careful loop takes over.
-        std::size_t end =
-            bare_host_end != std::string_view::npos
-                ? bare_host_end
-                : find_first_in(input, special ? SPECIAL_HOST_END_OR_BRACKET : HOST_END_OR_BRACKET,
-                                static_cast<std::size_t>(p));
+        const auto from = static_cast<std::size_t>(p);
+        std::size_t end = bare_host_end != std::string_view::npos ? bare_host_end
+                          : special ? find_first_in<SPECIAL_HOST_END_OR_BRACKET>(input, from)
+                                    : find_first_in<HOST_END_OR_BRACKET>(input, from);
         bool inside_brackets = false;
         if (end < input.size() && input[end] == '[') end = static_cast<std::size_t>(p);
         while (end < input.size()) {
@@ -540,9 +539,9 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         // Most paths are plain segments: every segment before the first byte that needs a
         // closer look is copied in one run, separators included. Drive letters make file paths
         // the exception.
+        const auto from = static_cast<std::size_t>(p);
         if (!overridden && buffer.empty() && !is_file(url.scheme_)) {
-          const auto from = static_cast<std::size_t>(p);
-          const std::size_t stop = find_first_in(input, PATH_COPY_STOP, from);
+          const std::size_t stop = find_first_in<PATH_COPY_STOP>(input, from);
           const bool path_ends = stop == input.size() || input[stop] == '?' || input[stop] == '#';
           std::size_t copy_end = stop;
           if (!path_ends) {
@@ -565,10 +564,11 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         // Otherwise a whole segment at once: everything up to the next terminator is encoded in one
         // run.
-        const ByteClass& segment_end =
-            overridden ? (special ? SPECIAL_OVERRIDE_SEGMENT_END : OVERRIDE_SEGMENT_END)
-                       : (special ? SPECIAL_SEGMENT_END : SEGMENT_END);
-        const std::size_t end = find_first_in(input, segment_end, static_cast<std::size_t>(p));
+        const std::size_t end =
+            overridden ? (special ? find_first_in<SPECIAL_OVERRIDE_SEGMENT_END>(input, from)
+                                  : find_first_in<OVERRIDE_SEGMENT_END>(input, from))
+                       : (special ? find_first_in<SPECIAL_SEGMENT_END>(input, from)
+                                  : find_first_in<SEGMENT_END>(input, from));
         // The segment is encoded straight into the path; a dot segment is taken back out.
         std::string& path = url.path_;
         const std::size_t segment_start = path.size();
@@ -577,7 +577,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         path += buffer;
         buffer.clear();
         if (end > static_cast<std::size_t>(p)) {
-          append_encoded(path, input.substr(static_cast<std::size_t>(p), end - p), PATH_SET);
+          append_encoded<PATH_SET>(path, input.substr(static_cast<std::size_t>(p), end - p));
         }
         p = static_cast<std::ptrdiff_t>(end);
         const int t = p < n ? static_cast<unsigned char>(input[p]) : END;
@@ -624,9 +624,11 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         if (!url.query_) url.query_.emplace();
         if (p < n) {
           url.query_->reserve(url.query_->size() + (n - p));
+          const auto from = static_cast<std::size_t>(p);
+          const int stop = overridden ? -1 : '#';
           p = static_cast<std::ptrdiff_t>(
-              append_encoded_until(*url.query_, input, static_cast<std::size_t>(p),
-                                   special ? SPECIAL_QUERY_SET : QUERY_SET, overridden ? -1 : '#'));
+              special ? append_encoded_until<SPECIAL_QUERY_SET>(*url.query_, input, from, stop)
+                      : append_encoded_until<QUERY_SET>(*url.query_, input, from, stop));
         }
         if (p < n) {
           url.fragment_.emplace();
@@ -639,7 +641,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         if (c != END) {
           if (!url.fragment_) url.fragment_.emplace();
           url.fragment_->reserve(url.fragment_->size() + (n - p));
-          append_encoded(*url.fragment_, input.substr(static_cast<std::size_t>(p)), FRAGMENT_SET);
+          append_encoded<FRAGMENT_SET>(*url.fragment_, input.substr(static_cast<std::size_t>(p)));
           p = n;
         }
         break;
