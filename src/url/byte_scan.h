@@ -65,10 +65,8 @@ class ByteClass {
 constexpr const ByteClass& byte_class_of(const ByteClass& cls) { return cls; }
 
 #if defined(__SSE2__)
-// The members among the 16 bytes at at, one bit each. The listed bytes are template arguments, so
-// every needle is a constant the compiler keeps in a register, and the comparisons are unrolled.
 template <bool Outside, char... Listed>
-unsigned block_members(const char* at) {
+unsigned block_members_listed(const char* at) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   __m128i hit = _mm_setzero_si128();
   if constexpr (Outside) {
@@ -82,12 +80,28 @@ unsigned block_members(const char* at) {
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 
+template <const auto& Source, std::size_t... K>
+unsigned block_members_expanded(const char* at, std::index_sequence<K...>) {
+  constexpr const ByteClass& cls = byte_class_of(Source);
+  return block_members_listed<cls.outside_printable(), cls.listed(K)...>(at);
+}
+
+// The members of the class of Source (a ByteClass, or anything byte_class_of gives one for) among
+// the 16 bytes at at, one bit each. The listed bytes become template arguments, so every needle is
+// a constant the compiler keeps in a register, and the comparisons are unrolled.
+template <const auto& Source>
+unsigned block_members(const char* at) {
+  static_assert(byte_class_of(Source).scans_by_block());
+  return block_members_expanded<Source>(
+      at, std::make_index_sequence<byte_class_of(Source).count()>());
+}
+
 // find_first_in for a run of at least 16 bytes.
-template <bool Outside, char... Listed>
+template <const auto& Source>
 std::size_t find_first_in_blocks(std::string_view s, std::size_t i) {
   const std::size_t n = s.size();
   for (; n - i >= 16; i += 16) {
-    if (const unsigned mask = block_members<Outside, Listed...>(s.data() + i)) {
+    if (const unsigned mask = block_members<Source>(s.data() + i)) {
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
   }
@@ -95,33 +109,25 @@ std::size_t find_first_in_blocks(std::string_view s, std::size_t i) {
   // The last block overlaps the one before (the run was at least 16 bytes long); bytes already
   // seen are masked off.
   const std::size_t start = n - 16;
-  const unsigned mask = block_members<Outside, Listed...>(s.data() + start) >> (i - start);
+  const unsigned mask = block_members<Source>(s.data() + start) >> (i - start);
   return mask ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
 }
 #endif
 
-template <const auto& Source, std::size_t... K>
-std::size_t find_first_in_listed(std::string_view s, std::size_t from, std::index_sequence<K...>) {
+// Index of the first byte of s at or after from that belongs to the class of Source, or
+// s.size(). Short runs, most path segments and host names, are quicker a byte at a time than
+// loading a block.
+template <const auto& Source>
+std::size_t find_first_in(std::string_view s, std::size_t from = 0) {
   constexpr const ByteClass& cls = byte_class_of(Source);
 #if defined(__SSE2__)
   if constexpr (cls.scans_by_block()) {
-    if (s.size() - from >= 16) {
-      return find_first_in_blocks<cls.outside_printable(), cls.listed(K)...>(s, from);
-    }
+    if (s.size() - from >= 16) return find_first_in_blocks<Source>(s, from);
   }
 #endif
   std::size_t i = from;
   while (i < s.size() && !cls.contains(static_cast<unsigned char>(s[i]))) ++i;
   return i;
-}
-
-// Index of the first byte of s at or after from that belongs to the class of Source (a ByteClass,
-// or anything byte_class_of gives one for), or s.size(). Short runs, most path segments and host
-// names, are quicker a byte at a time than setting up the blocks.
-template <const auto& Source>
-std::size_t find_first_in(std::string_view s, std::size_t from = 0) {
-  return find_first_in_listed<Source>(s, from,
-                                      std::make_index_sequence<byte_class_of(Source).count()>());
 }
 
 // Whether any byte of s is at or above 0x80 (s is not plain ASCII).
