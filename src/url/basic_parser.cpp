@@ -49,11 +49,10 @@ constexpr ByteClass SPECIAL_OVERRIDE_SEGMENT_END = ByteClass::of("/\\");
 // Where a run of whole path segments stops being copied as it is: a byte to encode, the query or
 // fragment delimiter (both in the path set), a byte that may start a dot segment ('.', "%2e") or a
 // backslash that a special URL reads as a slash.
-constexpr ByteClass PATH_COPY_STOP = [] {
-  ByteClass stop = PATH_SET.byte_class();
-  for (char b : std::string_view(".%\\")) stop.add(b);
-  return stop;
-}();
+constexpr ByteClass PATH_COPY_STOP = PATH_SET.byte_class().with(".%\\");
+// Where a run of an opaque path stops being copied as it is: a byte to encode, the query or
+// fragment delimiter, or a space that may need encoding.
+constexpr ByteClass OPAQUE_PATH_COPY_STOP = C0_CONTROL_SET.byte_class().with(" ?#");
 
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -162,7 +161,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
   }
 
   State state = overridden ? state_override : State::scheme_start;
-  bool special = url.is_special();
+  bool special = overridden && url.is_special();  // a fresh Url has no scheme yet
   std::string buffer;  // the scheme, port digits or file host being read; short, so inline
   const auto n = static_cast<std::ptrdiff_t>(input.size());
   std::ptrdiff_t p = 0;
@@ -191,9 +190,11 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
 
       case State::scheme: {
         std::size_t end = static_cast<std::size_t>(p);
-        while (end < input.size() && is_scheme_char(input[end])) {
-          buffer.push_back(lower(static_cast<unsigned char>(input[end])));
-          ++end;
+        while (end < input.size() && is_scheme_char(input[end])) ++end;
+        const std::size_t scheme_start = buffer.size();
+        buffer.append(input.data() + p, end - p);
+        for (std::size_t i = scheme_start; i < buffer.size(); ++i) {
+          buffer[i] = lower(static_cast<unsigned char>(buffer[i]));
         }
         p = static_cast<std::ptrdiff_t>(end);
         if (p < n && input[p] == ':') {
@@ -602,7 +603,14 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         break;
       }
 
-      case State::opaque_path:
+      case State::opaque_path: {
+        const auto from = static_cast<std::size_t>(p);
+        const std::size_t stop = find_first_in<OPAQUE_PATH_COPY_STOP>(input, from);
+        if (stop > from) {
+          url.path_.append(input.data() + from, stop - from);
+          p = static_cast<std::ptrdiff_t>(stop) - 1;  // the stop byte is the next one looked at
+          break;
+        }
         if (c == '?') {
           url.query_.emplace();
           state = State::query;
@@ -617,6 +625,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           append_encoded(url.path_, static_cast<char>(c), C0_CONTROL_SET);
         }
         break;
+      }
 
       case State::query: {
         // Encoding is UTF-8 only, so the query is encoded as it is read, in one run that ends at

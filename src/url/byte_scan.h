@@ -36,6 +36,13 @@ class ByteClass {
     return c;
   }
 
+  // This class and the bytes of list.
+  constexpr ByteClass with(std::string_view list) const {
+    ByteClass c = *this;
+    for (char b : list) c.add(b);
+    return c;
+  }
+
   constexpr bool contains(unsigned char b) const { return (bits_[b >> 6] >> (b & 63)) & 1; }
   constexpr bool outside_printable() const { return outside_printable_; }
   constexpr std::size_t count() const { return count_; }
@@ -92,8 +99,8 @@ unsigned block_members_expanded(const char* at, std::index_sequence<K...>) {
 template <const auto& Source>
 unsigned block_members(const char* at) {
   static_assert(byte_class_of(Source).scans_by_block());
-  return block_members_expanded<Source>(
-      at, std::make_index_sequence<byte_class_of(Source).count()>());
+  return block_members_expanded<Source>(at,
+                                        std::make_index_sequence<byte_class_of(Source).count()>());
 }
 
 // find_first_in for a run of at least 16 bytes.

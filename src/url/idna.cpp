@@ -326,11 +326,12 @@ const char* domain_to_ascii(std::string_view domain, bool be_strict, std::string
         lower_plain_block(domain, domain.size() - 16, out)) {
       i = domain.size();
     }
+    char* const lowered = out.data();
     for (; i < domain.size(); ++i) {
       const auto c = static_cast<unsigned char>(domain[i]);
       if (c >= 0x80) break;
       const unsigned char entry = ASCII_LOWER_AND_FORBIDDEN[c];
-      out[i] = static_cast<char>(entry & 0x7F);
+      lowered[i] = static_cast<char>(entry & 0x7F);
       forbidden |= entry;
     }
     if (i == domain.size()) {

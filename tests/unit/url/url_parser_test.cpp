@@ -128,6 +128,8 @@ TEST(UrlParser, BytesThatNeedALookAreFoundAtEveryOffset) {
        [](const std::string& r) { return "http://h/?" + r + "%20%27#f"; }},
       {"fragment", [](const std::string& r) { return "http://h/#" + r + " `"; },
        [](const std::string& r) { return "http://h/#" + r + "%20%60"; }},
+      {"opaque path", [](const std::string& r) { return "mailto:" + r + " x\x01 ?q"; },
+       [](const std::string& r) { return "mailto:" + r + " x%01%20?q"; }},
       {"tab", [](const std::string& r) { return "http://h/" + r + "\ty"; },
        [](const std::string& r) { return "http://h/" + r + "y"; }},
   };
