@@ -340,9 +340,9 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
       case State::authority: {
         // The authority runs to the first '/', '?' or '#' ('\\' too in special URLs); what comes
         // before its last '@' is credentials, in which earlier '@'s are data and the first ':'
-        // starts the password.
-        // Most authorities are a bare host: when the authority ends before any '@', ':' or '[',
-        // the host state is told where the host ends instead of scanning for it again.
+        // starts the password. Most authorities are a bare host: when the authority ends before
+        // any '@', ':' or '[', the host state is told where the host ends instead of scanning
+        // for it again.
         const auto from = static_cast<std::size_t>(p);
         std::size_t end = special ? find_first_in<SPECIAL_AUTHORITY_OR_HOST_MARK>(input, from)
                                   : find_first_in<AUTHORITY_OR_HOST_MARK>(input, from);
@@ -563,8 +563,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
             break;
           }
         }
-        // Otherwise a whole segment at once: everything up to the next terminator is encoded in one
-        // run.
+        // Otherwise one segment, everything up to its terminator encoded in one run.
         const std::size_t end =
             overridden ? (special ? find_first_in<SPECIAL_OVERRIDE_SEGMENT_END>(input, from)
                                   : find_first_in<OVERRIDE_SEGMENT_END>(input, from))
