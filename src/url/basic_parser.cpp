@@ -35,14 +35,24 @@ bool ends_authority(char c, bool special) {
 // Where the authority, a host and a path segment end, in special and other URLs. A state
 // override (a setter) takes the rest of its input as the path, '?' and '#' included.
 constexpr ByteClass TAB_OR_NEWLINE = ByteClass::of("\t\n\r");
+constexpr ByteClass OUTSIDE_PRINTABLE = ByteClass::outside_printable_and("");
 constexpr ByteClass AUTHORITY_END = ByteClass::of("/?#");
 constexpr ByteClass SPECIAL_AUTHORITY_END = ByteClass::of("/?#\\");
+constexpr ByteClass AUTHORITY_OR_HOST_MARK = ByteClass::of("/?#@:[");
+constexpr ByteClass SPECIAL_AUTHORITY_OR_HOST_MARK = ByteClass::of("/?#\\@:[");
 constexpr ByteClass HOST_END_OR_BRACKET = ByteClass::of(":[/?#");
 constexpr ByteClass SPECIAL_HOST_END_OR_BRACKET = ByteClass::of(":[/?#\\");
 constexpr ByteClass SEGMENT_END = ByteClass::of("/?#");
 constexpr ByteClass SPECIAL_SEGMENT_END = ByteClass::of("/?#\\");
 constexpr ByteClass OVERRIDE_SEGMENT_END = ByteClass::of("/");
 constexpr ByteClass SPECIAL_OVERRIDE_SEGMENT_END = ByteClass::of("/\\");
+// Where a run of whole path segments stops being copied as it is: a byte to encode, the query or
+// fragment delimiter (both in the path set), a byte that may start a dot segment ('.', "%2e") or a
+// backslash that a special URL reads as a slash.
+constexpr ByteClass PATH_COPY_STOP = PATH_SET.byte_class().with(".%\\");
+// Where a run of an opaque path stops being copied as it is: a byte to encode, the query or
+// fragment delimiter, or a space that may need encoding.
+constexpr ByteClass OPAQUE_PATH_COPY_STOP = C0_CONTROL_SET.byte_class().with(" ?#");
 
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
@@ -132,26 +142,31 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
     while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
   }
+  // Tabs, newlines and bytes above U+007F are all outside U+0020..U+007E, which most addresses
+  // never leave: one scan for that range spares them the two closer looks.
   std::string cleaned;
-  bool use_cleaned = find_first_in(input, TAB_OR_NEWLINE) != input.size();
-  if (use_cleaned) {
-    cleaned.reserve(input.size());
-    for (char c : input) {
-      if (!is_tab_or_newline(c)) cleaned.push_back(c);
+  if (find_first_in<OUTSIDE_PRINTABLE>(input) != input.size()) {
+    bool use_cleaned = find_first_in<TAB_OR_NEWLINE>(input) != input.size();
+    if (use_cleaned) {
+      cleaned.reserve(input.size());
+      for (char c : input) {
+        if (!is_tab_or_newline(c)) cleaned.push_back(c);
+      }
     }
+    if (has_non_ascii(input) && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
+      cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
+      use_cleaned = true;
+    }
+    if (use_cleaned) input = cleaned;
   }
-  if (has_non_ascii(input) && !utf8_is_valid(use_cleaned ? std::string_view(cleaned) : input)) {
-    cleaned = utf8_sanitize(use_cleaned ? std::string_view(cleaned) : input);
-    use_cleaned = true;
-  }
-  if (use_cleaned) input = cleaned;
 
   State state = overridden ? state_override : State::scheme_start;
-  bool special = url.is_special();
+  bool special = overridden && url.is_special();  // a fresh Url has no scheme yet
   std::string buffer;  // the scheme, port digits or file host being read; short, so inline
   const auto n = static_cast<std::ptrdiff_t>(input.size());
   std::ptrdiff_t p = 0;
   std::string host;
+  std::size_t bare_host_end = std::string_view::npos;  // where the authority state saw the host end
 
   auto remaining_starts_with = [&](char ch) { return p + 1 < n && input[p + 1] == ch; };
   auto rest = [&]() {
@@ -175,9 +190,11 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
 
       case State::scheme: {
         std::size_t end = static_cast<std::size_t>(p);
-        while (end < input.size() && is_scheme_char(input[end])) {
-          buffer.push_back(lower(static_cast<unsigned char>(input[end])));
-          ++end;
+        while (end < input.size() && is_scheme_char(input[end])) ++end;
+        const std::size_t scheme_start = buffer.size();
+        buffer.append(input.data() + p, end - p);
+        for (std::size_t i = scheme_start; i < buffer.size(); ++i) {
+          buffer[i] = lower(static_cast<unsigned char>(buffer[i]));
         }
         p = static_cast<std::ptrdiff_t>(end);
         if (p < n && input[p] == ':') {
@@ -323,17 +340,28 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
       case State::authority: {
         // The authority runs to the first '/', '?' or '#' ('\\' too in special URLs); what comes
         // before its last '@' is credentials, in which earlier '@'s are data and the first ':'
-        // starts the password.
-        const std::size_t end = find_first_in(
-            input, special ? SPECIAL_AUTHORITY_END : AUTHORITY_END, static_cast<std::size_t>(p));
+        // starts the password. Most authorities are a bare host: when the authority ends before
+        // any '@', ':' or '[', the host state is told where the host ends instead of scanning
+        // for it again.
+        const auto from = static_cast<std::size_t>(p);
+        std::size_t end = special ? find_first_in<SPECIAL_AUTHORITY_OR_HOST_MARK>(input, from)
+                                  : find_first_in<AUTHORITY_OR_HOST_MARK>(input, from);
+        if (end == input.size() || ends_authority(input[end], special)) {
+          bare_host_end = end;
+          state = State::host;
+          --p;
+          break;
+        }
+        end = special ? find_first_in<SPECIAL_AUTHORITY_END>(input, end)
+                      : find_first_in<AUTHORITY_END>(input, end);
         const std::string_view authority = input.substr(static_cast<std::size_t>(p), end - p);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
           const std::string_view credentials = authority.substr(0, at);
           const std::size_t colon = credentials.find(':');
-          append_encoded(url.username_, credentials.substr(0, colon), USERINFO_SET);
+          append_encoded<USERINFO_SET>(url.username_, credentials.substr(0, colon));
           if (colon != std::string_view::npos) {
-            append_encoded(url.password_, credentials.substr(colon + 1), USERINFO_SET);
+            append_encoded<USERINFO_SET>(url.password_, credentials.substr(colon + 1));
           }
           if (at + 1 == authority.size()) return CREDENTIALS_NO_HOST;
           p += static_cast<std::ptrdiff_t>(at + 1);
@@ -352,9 +380,10 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         }
         // The host runs to a ':' outside brackets or to the end of the authority. Only an IPv6
         // host has brackets, so the first scan stops at one and the careful loop takes over.
-        std::size_t end =
-            find_first_in(input, special ? SPECIAL_HOST_END_OR_BRACKET : HOST_END_OR_BRACKET,
-                          static_cast<std::size_t>(p));
+        const auto from = static_cast<std::size_t>(p);
+        std::size_t end = bare_host_end != std::string_view::npos ? bare_host_end
+                          : special ? find_first_in<SPECIAL_HOST_END_OR_BRACKET>(input, from)
+                                    : find_first_in<HOST_END_OR_BRACKET>(input, from);
         bool inside_brackets = false;
         if (end < input.size() && input[end] == '[') end = static_cast<std::size_t>(p);
         while (end < input.size()) {
@@ -508,11 +537,38 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         break;
 
       case State::path: {
-        // A whole segment at once: everything up to the next terminator is encoded in one run.
-        const ByteClass& segment_end =
-            overridden ? (special ? SPECIAL_OVERRIDE_SEGMENT_END : OVERRIDE_SEGMENT_END)
-                       : (special ? SPECIAL_SEGMENT_END : SEGMENT_END);
-        const std::size_t end = find_first_in(input, segment_end, static_cast<std::size_t>(p));
+        // Most paths are plain segments: every segment before the first byte that needs a
+        // closer look is copied in one run, separators included. Drive letters make file paths
+        // the exception.
+        const auto from = static_cast<std::size_t>(p);
+        if (!overridden && buffer.empty() && !is_file(url.scheme_)) {
+          const std::size_t stop = find_first_in<PATH_COPY_STOP>(input, from);
+          const bool path_ends = stop == input.size() || input[stop] == '?' || input[stop] == '#';
+          std::size_t copy_end = stop;
+          if (!path_ends) {
+            const std::size_t slash = input.rfind('/', stop);
+            copy_end = slash != std::string_view::npos && slash > from ? slash : from;
+          }
+          if (copy_end > from) {
+            url.path_.push_back('/');
+            url.path_.append(input.data() + from, copy_end - from);
+            p = static_cast<std::ptrdiff_t>(copy_end);
+            if (p < n && input[p] == '?') {
+              url.query_.emplace();
+              state = State::query;
+            } else if (p < n && input[p] == '#') {
+              url.fragment_.emplace();
+              state = State::fragment;
+            }
+            break;
+          }
+        }
+        // Otherwise one segment, everything up to its terminator encoded in one run.
+        const std::size_t end =
+            overridden ? (special ? find_first_in<SPECIAL_OVERRIDE_SEGMENT_END>(input, from)
+                                  : find_first_in<OVERRIDE_SEGMENT_END>(input, from))
+                       : (special ? find_first_in<SPECIAL_SEGMENT_END>(input, from)
+                                  : find_first_in<SEGMENT_END>(input, from));
         // The segment is encoded straight into the path; a dot segment is taken back out.
         std::string& path = url.path_;
         const std::size_t segment_start = path.size();
@@ -521,7 +577,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         path += buffer;
         buffer.clear();
         if (end > static_cast<std::size_t>(p)) {
-          append_encoded(path, input.substr(static_cast<std::size_t>(p), end - p), PATH_SET);
+          append_encoded<PATH_SET>(path, input.substr(static_cast<std::size_t>(p), end - p));
         }
         p = static_cast<std::ptrdiff_t>(end);
         const int t = p < n ? static_cast<unsigned char>(input[p]) : END;
@@ -546,7 +602,14 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         break;
       }
 
-      case State::opaque_path:
+      case State::opaque_path: {
+        const auto from = static_cast<std::size_t>(p);
+        const std::size_t stop = find_first_in<OPAQUE_PATH_COPY_STOP>(input, from);
+        if (stop > from) {
+          url.path_.append(input.data() + from, stop - from);
+          p = static_cast<std::ptrdiff_t>(stop) - 1;  // the stop byte is the next one looked at
+          break;
+        }
         if (c == '?') {
           url.query_.emplace();
           state = State::query;
@@ -561,18 +624,20 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
           append_encoded(url.path_, static_cast<char>(c), C0_CONTROL_SET);
         }
         break;
+      }
 
       case State::query: {
-        // Encoding is UTF-8 only, so the query is encoded as it is read, in one run.
-        std::size_t end = overridden ? input.size() : input.find('#', static_cast<std::size_t>(p));
-        if (end == std::string_view::npos) end = input.size();
+        // Encoding is UTF-8 only, so the query is encoded as it is read, in one run that ends at
+        // the fragment's '#' (which a setter's query takes as data, encoded).
         if (!url.query_) url.query_.emplace();
-        if (end > static_cast<std::size_t>(p)) {
-          url.query_->reserve(url.query_->size() + (end - p));
-          append_encoded(*url.query_, input.substr(static_cast<std::size_t>(p), end - p),
-                         special ? SPECIAL_QUERY_SET : QUERY_SET);
+        if (p < n) {
+          url.query_->reserve(url.query_->size() + (n - p));
+          const auto from = static_cast<std::size_t>(p);
+          const int stop = overridden ? -1 : '#';
+          p = static_cast<std::ptrdiff_t>(
+              special ? append_encoded_until<SPECIAL_QUERY_SET>(*url.query_, input, from, stop)
+                      : append_encoded_until<QUERY_SET>(*url.query_, input, from, stop));
         }
-        p = static_cast<std::ptrdiff_t>(end);
         if (p < n) {
           url.fragment_.emplace();
           state = State::fragment;
@@ -584,7 +649,7 @@ const char* basic_parse(std::string_view raw_input, const Url* base, Url& url,
         if (c != END) {
           if (!url.fragment_) url.fragment_.emplace();
           url.fragment_->reserve(url.fragment_->size() + (n - p));
-          append_encoded(*url.fragment_, input.substr(static_cast<std::size_t>(p)), FRAGMENT_SET);
+          append_encoded<FRAGMENT_SET>(*url.fragment_, input.substr(static_cast<std::size_t>(p)));
           p = n;
         }
         break;

@@ -36,6 +36,13 @@ class ByteClass {
     return c;
   }
 
+  // This class and the bytes of list.
+  constexpr ByteClass with(std::string_view list) const {
+    ByteClass c = *this;
+    for (char b : list) c.add(b);
+    return c;
+  }
+
   constexpr bool contains(unsigned char b) const { return (bits_[b >> 6] >> (b & 63)) & 1; }
   constexpr bool outside_printable() const { return outside_printable_; }
   constexpr std::size_t count() const { return count_; }
@@ -62,31 +69,46 @@ class ByteClass {
   std::array<std::uint64_t, 4> bits_{};  // every member, for the byte-at-a-time path
 };
 
+constexpr const ByteClass& byte_class_of(const ByteClass& cls) { return cls; }
+
 #if defined(__SSE2__)
-// find_first_in for a run of at least 16 bytes, made for one size of list and kind of class so
-// the compiler keeps every needle in a register and unrolls the comparisons.
-template <std::size_t Count, bool Outside>
-std::size_t find_first_in_blocks(std::string_view s, const ByteClass& cls, std::size_t i) {
+template <bool Outside, char... Listed>
+unsigned block_members_listed(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i hit = _mm_setzero_si128();
+  if constexpr (Outside) {
+    // After subtracting 0x20 the printable bytes are 0x00..0x5E and every other byte is above.
+    // SSE2 has no unsigned byte compare: shifted >= 0x5F exactly when max(shifted, 0x5F) is
+    // shifted itself.
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(0x20));
+    hit = _mm_cmpeq_epi8(_mm_max_epu8(shifted, _mm_set1_epi8(0x5F)), shifted);
+  }
+  ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Listed)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+template <const auto& Source, std::size_t... K>
+unsigned block_members_expanded(const char* at, std::index_sequence<K...>) {
+  constexpr const ByteClass& cls = byte_class_of(Source);
+  return block_members_listed<cls.outside_printable(), cls.listed(K)...>(at);
+}
+
+// The members of the class of Source (a ByteClass, or anything byte_class_of gives one for) among
+// the 16 bytes at at, one bit each. The listed bytes become template arguments, so every needle is
+// a constant the compiler keeps in a register, and the comparisons are unrolled.
+template <const auto& Source>
+unsigned block_members(const char* at) {
+  static_assert(byte_class_of(Source).scans_by_block());
+  return block_members_expanded<Source>(at,
+                                        std::make_index_sequence<byte_class_of(Source).count()>());
+}
+
+// find_first_in for a run of at least 16 bytes.
+template <const auto& Source>
+std::size_t find_first_in_blocks(std::string_view s, std::size_t i) {
   const std::size_t n = s.size();
-  __m128i needles[Count > 0 ? Count : 1];
-  for (std::size_t k = 0; k < Count; ++k) needles[k] = _mm_set1_epi8(cls.listed(k));
-  const __m128i low = _mm_set1_epi8(0x20);
-  // After subtracting 0x20 the printable bytes are 0x00..0x5E and every other byte is above.
-  const __m128i first_outside = _mm_set1_epi8(0x5F);
-  auto members = [&](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i hit = _mm_setzero_si128();
-    if constexpr (Outside) {
-      const __m128i shifted = _mm_sub_epi8(v, low);
-      // SSE2 has no unsigned byte compare: shifted >= 0x5F exactly when max(shifted, 0x5F) is
-      // shifted itself.
-      hit = _mm_cmpeq_epi8(_mm_max_epu8(shifted, first_outside), shifted);
-    }
-    for (std::size_t k = 0; k < Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, needles[k]));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-  };
   for (; n - i >= 16; i += 16) {
-    if (const unsigned mask = members(s.data() + i)) {
+    if (const unsigned mask = block_members<Source>(s.data() + i)) {
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
   }
@@ -94,37 +116,24 @@ std::size_t find_first_in_blocks(std::string_view s, const ByteClass& cls, std::
   // The last block overlaps the one before (the run was at least 16 bytes long); bytes already
   // seen are masked off.
   const std::size_t start = n - 16;
-  const unsigned mask = members(s.data() + start) >> (i - start);
+  const unsigned mask = block_members<Source>(s.data() + start) >> (i - start);
   return mask ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
 }
-
-using BlockScan = std::size_t (*)(std::string_view, const ByteClass&, std::size_t);
-
-template <bool Outside, std::size_t... Counts>
-constexpr std::array<BlockScan, sizeof...(Counts)> block_scans(std::index_sequence<Counts...>) {
-  return {&find_first_in_blocks<Counts, Outside>...};
-}
-
-// One instance per list size up to MAX_LISTED, for classes with and without the bytes outside
-// U+0020..U+007E.
-inline constexpr auto BLOCK_SCANS_LISTED =
-    block_scans<false>(std::make_index_sequence<ByteClass::MAX_LISTED + 1>());
-inline constexpr auto BLOCK_SCANS_OUTSIDE =
-    block_scans<true>(std::make_index_sequence<ByteClass::MAX_LISTED + 1>());
 #endif
 
-// Index of the first byte of s at or after from that belongs to cls, or s.size(). Short runs,
-// most path segments and host names, are quicker a byte at a time than setting up the blocks.
-inline std::size_t find_first_in(std::string_view s, const ByteClass& cls, std::size_t from = 0) {
-  const std::size_t n = s.size();
+// Index of the first byte of s at or after from that belongs to the class of Source, or
+// s.size(). Short runs, most path segments and host names, are quicker a byte at a time than
+// loading a block.
+template <const auto& Source>
+std::size_t find_first_in(std::string_view s, std::size_t from = 0) {
+  constexpr const ByteClass& cls = byte_class_of(Source);
 #if defined(__SSE2__)
-  if (n - from >= 16 && cls.scans_by_block()) {
-    const auto& scans = cls.outside_printable() ? BLOCK_SCANS_OUTSIDE : BLOCK_SCANS_LISTED;
-    return scans[cls.count()](s, cls, from);
+  if constexpr (cls.scans_by_block()) {
+    if (s.size() - from >= 16) return find_first_in_blocks<Source>(s, from);
   }
 #endif
   std::size_t i = from;
-  while (i < n && !cls.contains(static_cast<unsigned char>(s[i]))) ++i;
+  while (i < s.size() && !cls.contains(static_cast<unsigned char>(s[i]))) ++i;
   return i;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "url/byte_scan.h"
 #include "url/host.h"
 #include "url/punycode.h"
 #include "url/unicode_tables.h"
@@ -282,6 +283,33 @@ constexpr auto ASCII_LOWER_AND_FORBIDDEN = [] {
   return table;
 }();
 
+// What ends a plain domain: the forbidden domain code points and every byte outside
+// U+0020..U+007E (U+007F is forbidden, and bytes above it need the Unicode path).
+constexpr ByteClass NOT_PLAIN_DOMAIN = [] {
+  ByteClass not_plain = ByteClass::outside_printable_and("");
+  for (char c = 0x20; c < 0x7F; ++c) {
+    if (is_forbidden_domain_code_point(c)) not_plain.add(c);
+  }
+  return not_plain;
+}();
+
+// Lower-cases the 16 bytes of domain at at into out when none of them ends a plain domain.
+bool lower_plain_block(std::string_view domain, std::size_t at, std::string& out) {
+#if defined(__SSE2__)
+  if (block_members<NOT_PLAIN_DOMAIN>(domain.data() + at) != 0) return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(domain.data() + at));
+  // Signed compares are right here: the block holds no byte above 0x7F.
+  const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                      _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + at),
+                   _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+  return true;
+#else
+  (void)domain, (void)at, (void)out;
+  return false;
+#endif
+}
+
 }  // namespace
 
 const char* domain_to_ascii(std::string_view domain, bool be_strict, std::string& out) {
@@ -291,11 +319,19 @@ const char* domain_to_ascii(std::string_view domain, bool be_strict, std::string
     out.resize(domain.size());
     unsigned char forbidden = 0;
     std::size_t i = 0;
+    // Sixteen bytes at a time while they are plain, the last block overlapping the one before;
+    // the first block that is not plain is left to the byte loop.
+    while (domain.size() - i >= 16 && lower_plain_block(domain, i, out)) i += 16;
+    if (i < domain.size() && domain.size() >= 16 && domain.size() - i < 16 &&
+        lower_plain_block(domain, domain.size() - 16, out)) {
+      i = domain.size();
+    }
+    char* const lowered = out.data();
     for (; i < domain.size(); ++i) {
       const auto c = static_cast<unsigned char>(domain[i]);
       if (c >= 0x80) break;
       const unsigned char entry = ASCII_LOWER_AND_FORBIDDEN[c];
-      out[i] = static_cast<char>(entry & 0x7F);
+      lowered[i] = static_cast<char>(entry & 0x7F);
       forbidden |= entry;
     }
     if (i == domain.size()) {

@@ -52,6 +52,9 @@ class EncodeSet {
   detail::ByteClass scan_;
 };
 
+// So that find_first_in<SET> scans for the bytes a set encodes.
+constexpr const detail::ByteClass& byte_class_of(const EncodeSet& set) { return set.byte_class(); }
+
 inline constexpr EncodeSet C0_CONTROL_SET = EncodeSet::c0_control();
 inline constexpr EncodeSet FRAGMENT_SET = C0_CONTROL_SET.with(" \"<>`");
 inline constexpr EncodeSet QUERY_SET = C0_CONTROL_SET.with(" \"#<>");
@@ -73,16 +76,25 @@ inline void append_encoded(std::string& out, char c, const EncodeSet& set) {
   out.append(buf, 3);
 }
 
-// Copies the runs between bytes that need encoding whole.
-inline void append_encoded(std::string& out, std::string_view s, const EncodeSet& set) {
-  std::size_t i = 0;
+// Appends s from index from, encoded by Set, up to the first byte equal to stop (which must be
+// a member of Set, so the scan for bytes to encode finds it too; -1 for none). Returns the index of
+// that byte, or s.size(). The runs between bytes that need encoding are copied whole.
+template <const EncodeSet& Set>
+std::size_t append_encoded_until(std::string& out, std::string_view s, std::size_t from, int stop) {
+  std::size_t i = from;
   while (i < s.size()) {
-    const std::size_t j = detail::find_first_in(s, set.byte_class(), i);
+    const std::size_t j = detail::find_first_in<Set>(s, i);
     out.append(s.data() + i, j - i);
-    if (j == s.size()) break;
-    append_encoded(out, s[j], set);
+    if (j == s.size() || s[j] == stop) return j;
+    append_encoded(out, s[j], Set);
     i = j + 1;
   }
+  return s.size();
+}
+
+template <const EncodeSet& Set>
+void append_encoded(std::string& out, std::string_view s) {
+  append_encoded_until<Set>(out, s, 0, -1);
 }
 
 // Percent-decodes bytes ("%zz" stays as it is).

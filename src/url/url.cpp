@@ -121,9 +121,10 @@ std::string Url::origin() const {
 }
 
 Result<Url> parse(std::string_view input, const Url* base) {
-  // Parsed in place in the result: moving a finished Url copies every short component.
-  Result<Url> result{Url{}};
-  if (const char* error = detail::basic_parse(input, base, *result)) return fail(error);
+  // Parsed in place in the result: moving a Url, even an empty one, copies every short component.
+  // One return of one object, so the result is not moved on the way out either.
+  Result<Url> result{std::in_place};
+  if (const char* error = detail::basic_parse(input, base, *result)) result = fail(error);
   return result;
 }
 

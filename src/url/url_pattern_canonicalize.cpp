@@ -38,7 +38,7 @@ Result<std::string> canonicalize_protocol(std::string_view value) {
 
 Result<std::string> canonicalize_username(std::string_view value) {
   std::string out;
-  append_encoded(out, value, USERINFO_SET);
+  append_encoded<USERINFO_SET>(out, value);
   return out;
 }
 

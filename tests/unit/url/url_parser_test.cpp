@@ -95,6 +95,60 @@ TEST(UrlParser, FailuresDescribeTheFault) {
   }
 }
 
+// The parser reads long runs 16 bytes at a time; a byte that needs a closer look must be found
+// wherever it falls in a block, the last (overlapping) block included. Each case puts it after a
+// run of every length from 0 to 40.
+TEST(UrlParser, BytesThatNeedALookAreFoundAtEveryOffset) {
+  struct Case {
+    const char* what;
+    std::string (*input)(const std::string& run);
+    std::string (*href)(const std::string& run);  // "" when the parse must fail
+  };
+  const Case cases[] = {
+      {"upper case host",
+       [](const std::string& r) {
+         return "HTTP://" + std::string(r.size(), 'K') + ".Example.COM/";
+       },
+       [](const std::string& r) { return "http://" + r + ".example.com/"; }},
+      {"forbidden host byte", [](const std::string& r) { return "http://" + r + "<b.com/"; },
+       [](const std::string&) { return std::string(); }},
+      {"percent-encoded host byte", [](const std::string& r) { return "http://" + r + "%41.com/"; },
+       [](const std::string& r) { return "http://" + r + "a.com/"; }},
+      {"non-ASCII host", [](const std::string& r) { return "http://" + r + ".\xC3\xA9/"; },
+       [](const std::string& r) { return "http://" + r + ".xn--9ca/"; }},
+      {"credentials", [](const std::string& r) { return "http://" + r + ":p w@h/"; },
+       [](const std::string& r) { return "http://" + r + ":p%20w@h/"; }},
+      {"port", [](const std::string& r) { return "http://" + r + "h:8080/"; },
+       [](const std::string& r) { return "http://" + r + "h:8080/"; }},
+      {"dot segments", [](const std::string& r) { return "http://h/" + r + "/./q/../r s?x"; },
+       [](const std::string& r) { return "http://h/" + r + "/r%20s?x"; }},
+      {"backslash", [](const std::string& r) { return "http://h/" + r + "\\%2e\\z"; },
+       [](const std::string& r) { return "http://h/" + r + "/z"; }},
+      {"query", [](const std::string& r) { return "http://h/?" + r + " '#f"; },
+       [](const std::string& r) { return "http://h/?" + r + "%20%27#f"; }},
+      {"fragment", [](const std::string& r) { return "http://h/#" + r + " `"; },
+       [](const std::string& r) { return "http://h/#" + r + "%20%60"; }},
+      {"opaque path", [](const std::string& r) { return "mailto:" + r + " x\x01 ?q"; },
+       [](const std::string& r) { return "mailto:" + r + " x%01%20?q"; }},
+      {"tab", [](const std::string& r) { return "http://h/" + r + "\ty"; },
+       [](const std::string& r) { return "http://h/" + r + "y"; }},
+  };
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string run(length, 'k');
+    for (const Case& c : cases) {
+      const std::string input = c.input(run);
+      const std::string href = c.href(run);
+      auto parsed = parse(input);
+      if (href.empty()) {
+        EXPECT_FALSE(parsed.ok()) << c.what << ": " << input;
+      } else {
+        ASSERT_TRUE(parsed.ok()) << c.what << ": " << input << ": " << parsed.error();
+        EXPECT_EQ(parsed->href(), href) << c.what << ": " << input;
+      }
+    }
+  }
+}
+
 TEST(UrlParser, RelativeAgainstOpaqueBaseFails) {
   auto base = parse("mailto:someone@example.com");
   ASSERT_TRUE(base.ok());
