@@ -6,11 +6,6 @@
 namespace pellora::platform::http::soup {
 namespace {
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 std::string message_of(const GError* error) {
   return error != nullptr && error->message != nullptr ? error->message : "unknown error";
 }
@@ -31,10 +26,9 @@ ThreadContext::~ThreadContext() {
 Result<Ref<SoupSession>> open_session(const SessionSettings& settings) {
   Ref<GTlsDatabase> anchors;
   if (!settings.ca_file.empty()) {
-    GError* raw = nullptr;
-    anchors.reset(g_tls_file_database_new(settings.ca_file.c_str(), &raw));
-    ErrorPtr error(raw);
-    if (!anchors) return fail("the trust anchors could not be read: " + message_of(raw));
+    g_autoptr(GError) error = nullptr;
+    anchors.reset(g_tls_file_database_new(settings.ca_file.c_str(), &error));
+    if (!anchors) return fail("the trust anchors could not be read: " + message_of(error));
   }
   auto timeout = static_cast<guint>(settings.stall_timeout.count());
   // Without a database of its own the session asks GIO's TLS backend, which reads the system's
@@ -106,13 +100,11 @@ void Watch::run() {
 }
 
 Result<Hop> send(SoupSession* session, const OutgoingRequest& request, Watch& watch) {
-  GError* raw = nullptr;
-  GUri* uri =
-      g_uri_parse(request.address.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &raw);
-  ErrorPtr error(raw);
-  if (uri == nullptr) return fail("invalid address: " + message_of(raw));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GUri) uri =
+      g_uri_parse(request.address.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
+  if (uri == nullptr) return fail("invalid address: " + message_of(error));
   Ref<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri));
-  g_uri_unref(uri);
   if (!message) return fail("unsupported address: " + request.address);
   // The metrics count the body's bytes as they came, so a body cut short is noticed.
   soup_message_add_flags(
@@ -125,17 +117,14 @@ Result<Hop> send(SoupSession* session, const OutgoingRequest& request, Watch& wa
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   if (request.body) {
-    GBytes* bytes = g_bytes_new(request.body->data(), request.body->size());
+    g_autoptr(GBytes) bytes = g_bytes_new(request.body->data(), request.body->size());
     soup_message_set_request_body_from_bytes(message.get(), nullptr, bytes);
-    g_bytes_unref(bytes);
   }
   watch.start_hop();
   g_signal_connect(message.get(), "wrote-headers", G_CALLBACK(on_wrote_headers), &watch);
-  raw = nullptr;
-  Ref<GInputStream> body(soup_session_send(session, message.get(), watch.cancellable(), &raw));
-  error.reset(raw);
+  Ref<GInputStream> body(soup_session_send(session, message.get(), watch.cancellable(), &error));
   g_signal_handlers_disconnect_by_data(message.get(), &watch);
-  if (!body) return fail(message_of(raw));
+  if (!body) return fail(message_of(error));
   watch.connected();
   return Hop{std::move(message), std::move(body)};
 }
@@ -144,10 +133,9 @@ Status read_body(Hop& hop, GCancellable* cancellable,
                  const std::function<bool(std::string_view)>& take) {
   std::array<char, 64 * 1024> block;
   for (;;) {
-    GError* raw = nullptr;
-    gssize n = g_input_stream_read(hop.body.get(), block.data(), block.size(), cancellable, &raw);
-    ErrorPtr error(raw);
-    if (n < 0) return fail(message_of(raw));
+    g_autoptr(GError) error = nullptr;
+    gssize n = g_input_stream_read(hop.body.get(), block.data(), block.size(), cancellable, &error);
+    if (n < 0) return fail(message_of(error));
     if (n == 0) break;
     if (!take(std::string_view(block.data(), static_cast<std::size_t>(n)))) return ok();
   }
@@ -164,9 +152,8 @@ Status read_body(Hop& hop, GCancellable* cancellable,
                   std::to_string(announced) + " bytes announced");
     }
   }
-  GError* raw = nullptr;
-  g_input_stream_close(hop.body.get(), cancellable, &raw);
-  ErrorPtr error(raw);
+  // The body is all in; a failure to close the stream changes nothing for the caller.
+  g_input_stream_close(hop.body.get(), cancellable, nullptr);
   return ok();
 }
 
