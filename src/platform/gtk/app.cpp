@@ -58,6 +58,7 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
         "cannot open a display: GTK could not be initialised (is DISPLAY or "
         "WAYLAND_DISPLAY set?)");
   }
+  gtk::choose_renderer();
   auto* app = new App();  // lives until the process ends, as the handles handed out promise
   app->registered = std::move(*builder);
   app->config = *inputs.config;

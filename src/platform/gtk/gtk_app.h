@@ -211,6 +211,12 @@ void watch_downloads(App& app, WebKitWebContext* context);
 // browser_keys.cpp
 void connect_browser_keys(App& app, Window& window);
 
+// renderer_choice.cpp
+// Whether the folder (the system's is "/dev/dri") holds a GPU render node.
+bool has_render_node(const char* dri_folder);
+// Called once GTK has opened the display and before any web context exists.
+void choose_renderer();
+
 // spell_checking.cpp
 void enable_spell_checking(WebKitWebContext* context);
 // Turns spelling on for the view's context when the view's first load finishes (or fails), if it
