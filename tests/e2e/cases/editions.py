@@ -24,9 +24,6 @@ def local_main_window_has_only_navigation_handler(w):
     mark = w.server.mark()
     p = w.start("local-main")
     main = p.wait_window(None, timeout=30)
-    # View holds only Toggle Full Screen: one item, shorter than Window's four.
-    heights = menu_heights(w, p, main)
-    check(heights[2] < heights[3] / 2, "View is %d high, Window %d" % (heights[2], heights[3]))
     # The local placeholder page is plain white (the window's own background is grey, and an
     # engine error page would carry text): wait until the web view shows exactly that.
     _, _, width, height = main.geometry()
@@ -38,6 +35,12 @@ def local_main_window_has_only_navigation_handler(w):
                        timeout=30)
         return extremes.split() == ["1", "1"]
     wait_until(page_shown, 20, "the web view to show the blank white local page", 0.5)
+    # The menus are opened only once the page is on screen: on a display without a compositing
+    # manager, a drop-down closed while the web view is taking its first frame can leave a patch
+    # that the blank page, which never changes, would keep for good.
+    # View holds only Toggle Full Screen: one item, shorter than Window's four.
+    heights = menu_heights(w, p, main)
+    check(heights[2] < heights[3] / 2, "View is %d high, Window %d" % (heights[2], heights[3]))
     docs = [r for r in w.server.find(since=mark) if not r.host.endswith("vercel-storage.com")]
     check(docs == [], "the local page reached fixture hosts: %s" % docs)
     check(not os.path.exists(os.path.join(w.config_dir, ".first-run-done")),
