@@ -12,6 +12,8 @@ find_program(BROTLI_EXECUTABLE brotli)
 if(PELLORA_GTK)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  # EGL only to load the GL driver early on machines without a GPU (renderer_choice.cpp).
+  pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 endif()
 find_package(GTest REQUIRED)
 if(PELLORA_BENCH)

@@ -7,7 +7,8 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   # libraries
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev glib-networking nlohmann-json3-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libsoup-3.0-dev glib-networking nlohmann-json3-dev
+  libsodium-dev
   libbrotli-dev brotli libicu-dev
   # spell checking dictionaries of the web view
   hunspell-en-us

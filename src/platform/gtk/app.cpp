@@ -32,17 +32,16 @@ void announce(App& app, RunEventKind kind) {
 
 gboolean on_ready(gpointer data) {
   App& app = *static_cast<App*>(data);
-  if (app.registered.setup) {
-    Status status = app.registered.setup(app);
-    if (!status) {
-      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                   status.error().c_str());
-      std::fflush(stderr);
-      app.exit_status = 1;
-      app.exiting = true;
-      gtk_main_quit();
-      return G_SOURCE_REMOVE;
-    }
+  const Status status = app.registered.setup ? app.registered.setup(app) : ok();
+  gtk::end_gl_driver_load(app);  // the windows are built: the engine holds the driver now
+  if (!status) {
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                 status.error().c_str());
+    std::fflush(stderr);
+    app.exit_status = 1;
+    app.exiting = true;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
   }
   announce(app, RunEventKind::Ready);
   return G_SOURCE_REMOVE;
@@ -73,6 +72,7 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
     }
   }
   if (Status status = gtk::init_web_context(*app); !status) return fail(status.error());
+  if (gtk::drawn_without_gpu()) gtk::start_gl_driver_load(*app);
   gtk::open_window_state(*app);
   return app;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,10 @@ struct App {
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
+  // The GL driver's early load on a machine without a GPU (renderer_choice.cpp): the thread, and
+  // the display it opened (an EGLDisplay), read once the thread is joined.
+  std::thread gl_driver_load;
+  void* gl_driver_display = nullptr;
 };
 
 namespace gtk {
@@ -214,8 +219,16 @@ void connect_browser_keys(App& app, Window& window);
 // renderer_choice.cpp
 // Whether the folder (the system's is "/dev/dri") holds a GPU render node.
 bool has_render_node(const char* dri_folder);
+// Whether the words of a space-separated extension list include `name`.
+bool has_extension(std::string_view extensions, std::string_view name);
+// Whether pages are drawn without a GPU: an X11 display on a machine without a render node.
+bool drawn_without_gpu();
 // Called once GTK has opened the display and before any web context exists.
 void choose_renderer();
+// Loads the GL driver on a thread while the first windows are built; the end joins the thread
+// and closes its display. Both are for the main thread; the end may come without a start.
+void start_gl_driver_load(App& app);
+void end_gl_driver_load(App& app);
 
 // spell_checking.cpp
 void enable_spell_checking(WebKitWebContext* context);

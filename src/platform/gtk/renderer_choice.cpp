@@ -1,4 +1,5 @@
-// How the engine hands painted pages to the window on a machine without a GPU.
+// How the engine hands painted pages to the window on a machine without a GPU, and the GL driver
+// it loads there.
 //
 // The engine's default renderer shares GPU buffers between the web process and the window, and
 // before it launches the first web process it sets up GL in this process to learn what the
@@ -6,7 +7,20 @@
 // thread about a hundred milliseconds before the first page can even be requested, and buys
 // nothing, as there are no GPU buffers to share. There, on X11 where the engine's other renderer
 // is at home, the engine is told to use that one. A value the user set is left as it is.
+//
+// Either renderer still sets up GL in this process, and there that means loading the CPU
+// emulation's driver and the compiler library it links with: some 40 ms of the dynamic linker.
+// The engine does it right after it launches the first web process, which then starts up beside
+// it on a busy machine. A thread of ours loads the driver earlier, while the main thread builds
+// the first window, by opening a display of its own that needs no window system; the engine finds
+// the driver in place. That display is closed once the windows are built, when the engine holds
+// the driver itself.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "platform/gtk/gtk_app.h"
@@ -28,11 +42,43 @@ bool has_render_node(const char* dri_folder) {
   return false;
 }
 
+bool has_extension(std::string_view extensions, std::string_view name) {
+  std::istringstream words{std::string(extensions)};
+  for (std::string word; words >> word;) {
+    if (word == name) return true;
+  }
+  return false;
+}
+
+bool drawn_without_gpu() {
+  return GDK_IS_X11_DISPLAY(gdk_display_get_default()) && !has_render_node("/dev/dri");
+}
+
 void choose_renderer() {
   if (std::getenv(BUFFER_SHARING_SWITCH)) return;
-  if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
-  if (has_render_node("/dev/dri")) return;
+  if (!drawn_without_gpu()) return;
   g_setenv(BUFFER_SHARING_SWITCH, "1", FALSE);
+}
+
+void start_gl_driver_load(App& app) {
+  if (app.gl_driver_load.joinable()) return;
+  app.gl_driver_load = std::thread([&app] {
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!extensions || !has_extension(extensions, "EGL_MESA_platform_surfaceless")) return;
+    EGLDisplay display =
+        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) {
+      app.gl_driver_display = display;
+    }
+    eglReleaseThread();
+  });
+}
+
+void end_gl_driver_load(App& app) {
+  if (!app.gl_driver_load.joinable()) return;
+  app.gl_driver_load.join();
+  if (app.gl_driver_display) eglTerminate(app.gl_driver_display);
+  app.gl_driver_display = nullptr;
 }
 
 }  // namespace pellora::platform::gtk

@@ -1,5 +1,6 @@
 // The engine is told to skip GPU buffer sharing only on X11 without a render node, and a value
-// the user set for the switch always stands.
+// the user set for the switch always stands. The GL driver's early load ends with its thread
+// joined and its display closed, whether or not it found a driver.
 #include <glib/gstdio.h>
 
 #include <cstdlib>
@@ -59,6 +60,61 @@ TEST(RendererChoice, SetOnX11WithoutAGpuAndNeverOverTheUsersValue) {
   ASSERT_EQ(setenv(SWITCH, "0", 1), 0);
   choose_renderer();
   EXPECT_STREQ(std::getenv(SWITCH), "0");
+}
+
+TEST(RendererChoice, ExtensionsAreWholeWordsOfTheList) {
+  const struct {
+    const char* list;
+    bool found;
+  } cases[] = {
+      {"EGL_EXT_platform_base EGL_MESA_platform_surfaceless EGL_KHR_debug", true},
+      {"EGL_MESA_platform_surfaceless", true},
+      {"EGL_MESA_platform_surfaceless_extra EGL_KHR_debug", false},
+      {"XEGL_MESA_platform_surfaceless", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_extension(c.list, "EGL_MESA_platform_surfaceless"), c.found) << c.list;
+  }
+}
+
+bool load_and_wait(WebKitWebView* view, const char* html) {
+  bool finished = false;
+  const gulong handler = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+      }),
+      &finished);
+  webkit_web_view_load_html(view, html, "about:blank");
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!finished && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_signal_handler_disconnect(view, handler);
+  return finished;
+}
+
+TEST(RendererChoice, TheDriverLoadEndsWithItsThreadJoinedAndItsDisplayClosed) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  ASSERT_EQ(setenv(SWITCH, "1", 1), 0);  // the renderer the program picks where the load runs
+  App app;
+  end_gl_driver_load(app);  // an end without a start
+  EXPECT_FALSE(app.gl_driver_load.joinable());
+
+  // As the program does it: the load runs while the first view is made and starts its page; it
+  // ends once that is done, and the view goes on drawing with the engine's own display.
+  start_gl_driver_load(app);
+  EXPECT_TRUE(app.gl_driver_load.joinable());
+  start_gl_driver_load(app);  // a second start while the first runs keeps the one thread
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show_all(window);
+  EXPECT_TRUE(load_and_wait(WEBKIT_WEB_VIEW(view), "<p>first</p>"));
+  end_gl_driver_load(app);
+  EXPECT_FALSE(app.gl_driver_load.joinable());
+  EXPECT_EQ(app.gl_driver_display, nullptr);
+  end_gl_driver_load(app);
+  EXPECT_TRUE(load_and_wait(WEBKIT_WEB_VIEW(view), "<p>second</p>"));
+  gtk_widget_destroy(window);
 }
 
 }  // namespace
