@@ -212,6 +212,8 @@ void register_window_event_handler(AppBuilder& b,
 
 // How a failed build or start of the application is reported, followed by ": " and the reason.
 inline constexpr std::string_view BUILD_FAILURE = "error while building the desktop shell";
+inline constexpr std::string_view SETUP_FAILURE =
+    "Failed to setup app: error encountered during setup hook";
 
 struct BuildInputs {
   const ShellConfig* config = nullptr;

@@ -20,4 +20,9 @@ bool build_configured_windows(App& app, const std::vector<WindowEntry>& windows,
   return true;
 }
 
+void report_setup_failure(const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", std::string(SETUP_FAILURE).c_str(), reason.c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace pellora::platform

@@ -2,6 +2,7 @@
 // The first step of every backend's run_event_loop: the configured windows whose "create" flag is
 // set are built first, in the configuration's order, so the setup sequence finds them.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/app.h"
@@ -15,5 +16,9 @@ using BuildWindow = std::function<Status(App&, WindowBuilder)>;
 // reported on standard error (BUILD_FAILURE, ": " and the reason) and ends the step: false.
 bool build_configured_windows(App& app, const std::vector<WindowEntry>& windows,
                               const BuildWindow& build);
+
+// Reports the setup hook's failure on standard error (SETUP_FAILURE, ": " and the reason),
+// flushed at once: the program ends right after.
+void report_setup_failure(const std::string& reason);
 
 }  // namespace pellora::platform

@@ -175,8 +175,7 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
   if (app.registered.setup) {
     Status status = app.registered.setup(app);
     if (!status) {
-      app.setup_error =
-          "Failed to setup app: error encountered during setup hook: " + status.error();
+      app.setup_error = std::string(SETUP_FAILURE) + ": " + status.error();
       return 1;
     }
   }

@@ -1,5 +1,4 @@
 // The application: what is registered before build, the GTK main loop and its run events.
-#include <cstdio>
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
@@ -35,9 +34,7 @@ gboolean on_ready(gpointer data) {
   const Status status = app.registered.setup ? app.registered.setup(app) : ok();
   gtk::end_gl_driver_load(app);  // the windows are built: the engine holds the driver now
   if (!status) {
-    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                 status.error().c_str());
-    std::fflush(stderr);
+    report_setup_failure(status.error());
     app.exit_status = 1;
     app.exiting = true;
     gtk_main_quit();

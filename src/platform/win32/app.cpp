@@ -3,7 +3,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "platform/loop_start.h"
@@ -36,9 +35,7 @@ void run_setup(App& app) {
   if (app.registered.setup) {
     Status status = app.registered.setup(app);
     if (!status) {
-      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                   status.error().c_str());
-      std::fflush(stderr);
+      report_setup_failure(status.error());
       app.exit_status = 1;
       app.exiting = true;
       PostQuitMessage(1);
