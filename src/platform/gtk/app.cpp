@@ -54,7 +54,7 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
         "cannot open a display: GTK could not be initialised (is DISPLAY or "
         "WAYLAND_DISPLAY set?)");
   }
-  gtk::choose_renderer();
+  const bool drawn_without_gpu = gtk::choose_renderer();
   auto* app = new App();  // lives until the process ends, as the handles handed out promise
   app->registered = std::move(*builder);
   app->config = *inputs.config;
@@ -69,7 +69,7 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
     }
   }
   if (Status status = gtk::init_web_context(*app); !status) return fail(status.error());
-  if (gtk::drawn_without_gpu()) gtk::start_gl_driver_load(*app);
+  if (drawn_without_gpu) gtk::start_gl_driver_load(*app);
   gtk::open_window_state(*app);
   return app;
 }

@@ -221,10 +221,10 @@ void connect_browser_keys(App& app, Window& window);
 bool has_render_node(const char* dri_folder);
 // Whether the words of a space-separated extension list include `name`.
 bool has_extension(std::string_view extensions, std::string_view name);
-// Whether pages are drawn without a GPU: an X11 display on a machine without a render node.
-bool drawn_without_gpu();
-// Called once GTK has opened the display and before any web context exists.
-void choose_renderer();
+// Called once GTK has opened the display and before any web context exists. Returns whether
+// pages are drawn without a GPU (an X11 display on a machine without a render node), where the
+// switch is set.
+bool choose_renderer();
 // Loads the GL driver on a thread while the first windows are built; the end joins the thread
 // and closes its display. Both are for the main thread; the end may come without a start.
 void start_gl_driver_load(App& app);

@@ -18,7 +18,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -50,14 +49,11 @@ bool has_extension(std::string_view extensions, std::string_view name) {
   return false;
 }
 
-bool drawn_without_gpu() {
-  return GDK_IS_X11_DISPLAY(gdk_display_get_default()) && !has_render_node("/dev/dri");
-}
-
-void choose_renderer() {
-  if (std::getenv(BUFFER_SHARING_SWITCH)) return;
-  if (!drawn_without_gpu()) return;
-  g_setenv(BUFFER_SHARING_SWITCH, "1", FALSE);
+bool choose_renderer() {
+  const bool without_gpu =
+      GDK_IS_X11_DISPLAY(gdk_display_get_default()) && !has_render_node("/dev/dri");
+  if (without_gpu) g_setenv(BUFFER_SHARING_SWITCH, "1", FALSE);  // the user's value stands
+  return without_gpu;
 }
 
 void start_gl_driver_load(App& app) {

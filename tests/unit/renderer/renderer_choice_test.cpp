@@ -48,7 +48,7 @@ TEST(RendererChoice, ARenderNodeIsARenderDEntry) {
 TEST(RendererChoice, SetOnX11WithoutAGpuAndNeverOverTheUsersValue) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
   ASSERT_EQ(unsetenv(SWITCH), 0);
-  choose_renderer();
+  EXPECT_EQ(choose_renderer(), !has_render_node("/dev/dri"));  // Xvfb is an X11 display
   const char* chosen = std::getenv(SWITCH);
   if (has_render_node("/dev/dri")) {
     EXPECT_EQ(chosen, nullptr) << "a machine with a GPU keeps buffer sharing";
