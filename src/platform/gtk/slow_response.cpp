@@ -42,10 +42,13 @@ void after(guint seconds, App& app, WebKitWebView* view, std::function<void(Wind
       [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
-void time_out(Window& window) {
+// `requested` is the address the load asked for when the wait began: the view may name no address
+// at all while the first load of a window is under way.
+void time_out(Window& window, const std::string& requested) {
+  if (!webkit_web_view_is_loading(window.view)) return;
   const char* uri = webkit_web_view_get_uri(window.view);
-  if (!uri || !webkit_web_view_is_loading(window.view)) return;
-  const std::string address = uri;
+  const std::string address = uri && *uri ? uri : requested;
+  if (address.empty()) return;
   webkit_web_view_stop_loading(window.view);
   show_error_page(*window.app, window, address, LoadFailure::TimedOut);
 }
@@ -60,9 +63,11 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // The wait starts again with every request of the load: a redirect is an answer.
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
   if (!shows_error_pages(window)) return;
-  after(kResponseWaitSeconds, *window.app, window.view, [step](Window& shown) {
-    if (shown.recovery.load_step == step) time_out(shown);
-  });
+  const char* uri = webkit_web_view_get_uri(window.view);
+  after(kResponseWaitSeconds, *window.app, window.view,
+        [step, requested = std::string(uri ? uri : "")](Window& shown) {
+          if (shown.recovery.load_step == step) time_out(shown, requested);
+        });
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
