@@ -37,6 +37,8 @@ struct PageRecovery {
   // (start, redirect, commit, end, failure), so a timer or a reply can tell whether the load it
   // was for is still where it was; and the time-outs of one address since a page last committed.
   std::uint64_t load_step = 0;
+  bool page_shows = false;  // the last document committed is the window's own, not the error page
+  bool response_wait_bounded = false;  // for the load under way
   int time_outs_in_a_row = 0;
   std::uint64_t error_pages_shown = 0;  // tells a retry timer whether its error page still shows
 };

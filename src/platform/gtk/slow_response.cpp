@@ -1,7 +1,8 @@
 // A host that takes the connection and then says nothing would leave the window blank for as long
-// as the network stack keeps the connection open (minutes). A load whose response has not begun
-// within a bounded wait ends in the error page instead, and the page loads the address again by
-// itself, waiting longer after each time-out in a row, as well as when the network comes back.
+// as the network stack keeps the connection open (minutes). A load into a window that shows no
+// page of its own (its first, one from the error page or after a crash) whose response has not
+// begun within a bounded wait ends in the error page instead, and the page loads the address again
+// by itself, waiting longer after each time-out in a row, as well as when the network comes back.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -57,12 +58,21 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& window = *static_cast<Window*>(data);
   PageRecovery& recovery = window.recovery;
   const std::uint64_t step = ++recovery.load_step;
-  if (event == WEBKIT_LOAD_COMMITTED && recovery.error_page_for.empty()) {
-    recovery.time_outs_in_a_row = 0;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    recovery.page_shows = recovery.error_page_for.empty();
+    if (recovery.page_shows) recovery.time_outs_in_a_row = 0;
+  }
+  // Only a load that would leave the window blank is bounded: while a page of the window's own
+  // still shows, it stays usable during the wait, and a slow answer (an export the server takes a
+  // minute to make) is still taken when it comes.
+  // (The crash record's own handler, connected after this one, forgets the crash at the start.)
+  if (event == WEBKIT_LOAD_STARTED) {
+    recovery.response_wait_bounded =
+        shows_error_pages(window) && (!recovery.page_shows || recovery.web_process_gone);
   }
   // The wait starts again with every request of the load: a redirect is an answer.
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
-  if (!shows_error_pages(window)) return;
+  if (!recovery.response_wait_bounded) return;
   const char* uri = webkit_web_view_get_uri(window.view);
   after(kResponseWaitSeconds, *window.app, window.view,
         [step, requested = std::string(uri ? uri : "")](Window& shown) {

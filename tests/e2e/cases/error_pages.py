@@ -6,7 +6,7 @@ import threading
 import time
 
 from harness import APP_HOST, APP_URL, FIXTURE_HOSTS, MAIN_TITLE, check
-from cases.common import still_showing
+from cases.common import start_app, still_showing
 
 HTML = {"Content-Type": "text/html; charset=utf-8"}
 SILENT_ADDRESS = "127.0.0.2"  # on lo, like every fixture address; only the app host goes here
@@ -148,3 +148,23 @@ def empty_error_status_shows_error_page_and_own_error_body_is_shown(w):
     still_showing(w, main, loaded)
     reports = [line for line in p.stderr_lines if "could not be shown" in line]
     check(len(reports) == len(statuses), "error pages shown: %s" % reports)
+
+
+def slow_answer_to_a_link_from_a_shown_page_is_still_taken(w):
+    # An export the server takes longer than the wait to make: the page stays while it is made,
+    # and the file comes as a download, not as an error page.
+    link = (b'<a data-e2e="export" href="/slow-export.csv" style="position:absolute;left:20px;'
+            b'top:200px;width:200px;height:60px;display:block">Export</a>')
+    w.server.route(APP_HOST, "/", lambda _r: (200, HTML, _app_page(b"ledger" + link)))
+
+    def slow(_request):
+        time.sleep(RESPONSE_WAIT + 5)
+        return 200, [("Content-Type", "text/csv"),
+                     ("Content-Disposition", 'attachment; filename="ledger.csv"')], b"id\n1\n"
+    w.server.route(APP_HOST, "/slow-export.csv", slow)
+    p, main, loaded = start_app(w)
+    main.click(loaded, "export")
+    p.wait_stderr(r"downloaded .*/Downloads/ledger\.csv$", timeout=RESPONSE_WAIT + 5 + SLACK)
+    check(not [line for line in p.stderr_lines if "could not be shown" in line],
+          "an error page was shown for a slow answer")
+    still_showing(w, main, loaded)
