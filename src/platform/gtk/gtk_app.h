@@ -33,6 +33,14 @@ struct PageRecovery {
   bool retry_when_online = false;    // the error page is for a network failure
   bool web_process_gone = false;     // since the last load started
   std::int64_t last_crash_time = 0;  // g_get_monotonic_time(); 0 for never
+  // slow_response.cpp and error_status.cpp: a number that changes with every step of every load
+  // (start, redirect, commit, end, failure), so a timer or a reply can tell whether the load it
+  // was for is still where it was; and the time-outs of one address since a page last committed.
+  std::uint64_t load_step = 0;
+  bool page_shows = false;  // the last document committed is the window's own, not the error page
+  bool response_wait_bounded = false;  // for the load under way
+  int time_outs_in_a_row = 0;
+  std::uint64_t error_pages_shown = 0;  // tells a retry timer whether its error page still shows
 };
 
 struct HeldNavigation {
@@ -199,10 +207,32 @@ void attach_menu_bar(App& app, Window& window);
 void add_opener_script(WebKitUserContentManager* manager);
 
 // error_page.cpp: our own page in place of an address the window cannot load.
-enum class LoadFailure { Offline, NameNotResolved, Refused, TimedOut, Tls, Crashed, Other };
+enum class LoadFailure {
+  Offline,
+  NameNotResolved,
+  Refused,
+  TimedOut,
+  Tls,
+  Crashed,
+  HttpStatus,
+  Other
+};
 void watch_load_failures(App& app, Window& window);
-// Shows the error page for `address`; false when this edition's local content has none.
-bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure);
+// Shows the error page for `address` (`http_status` names the status of an HttpStatus failure);
+// false when this edition's local content has none.
+bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure,
+                     unsigned http_status = 0);
+// Whether the window shows the error page in place of what it cannot load: the shell's own
+// windows do, a page's pop-ups keep what their flows show.
+bool shows_error_pages(const Window& window);
+
+// slow_response.cpp: a load whose response does not begin within a bounded wait ends in the error
+// page, which then loads the address again by itself, waiting longer each time.
+void watch_response_time(Window& window);
+void retry_after_time_out(Window& window, const std::string& address);
+
+// error_status.cpp: an error status that comes without a page of its own shows the error page.
+void watch_error_statuses(Window& window);
 
 // crash_recovery.cpp
 void watch_web_process(App& app, Window& window);
