@@ -41,6 +41,7 @@ struct DownloadPrompt {
   }
 
   App* app = nullptr;
+  std::string window_label;
   std::string origin;
   std::vector<HeldDownload> held;
 };
@@ -53,6 +54,9 @@ void on_response(GtkInfoBar* bar, int response, gpointer data) {
   if ((response == ALLOW || response == BLOCK) && prompt->origin != "null") {
     keep_site_answer(*prompt->app, prompt->origin, site_permissions::Kind::MultipleDownloads,
                      allowed);
+  }
+  if (Window* window = find_window(*prompt->app, prompt->window_label)) {
+    downloads::note_answer(window->unprompted_downloads, g_get_monotonic_time());
   }
   prompt->answer(allowed);
   gtk_widget_destroy(GTK_WIDGET(bar));
@@ -93,6 +97,7 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
   GtkWidget* bar = gtk_info_bar_new_with_buttons("_Block", BLOCK, "_Allow", ALLOW, nullptr);
   DownloadPrompt& prompt = record_of<DownloadPrompt>(bar);
   prompt.app = &app;
+  prompt.window_label = window.label;
   prompt.origin = origin;
   prompt.held.push_back(std::move(held));
   gtk_widget_set_name(bar, key.c_str());

@@ -67,6 +67,22 @@ TEST(UnpromptedDownloads, EachInputLetsOneDownloadGo) {
                                 {APP, 10 * S, 16 * S, {}, V::Ask}});
 }
 
+// The keys that answer the bar (Alt+B) reach the page too; they neither let a download go nor
+// start the count again, nor does an earlier input the answer came after.
+TEST(UnpromptedDownloads, TheAnswersOwnKeysAreNoRequestForAFile) {
+  dl::UnpromptedDownloads seen;
+  EXPECT_EQ(dl::judge_download(seen, APP, 9 * S, 9 * S + 100, {}), V::Go);
+  EXPECT_EQ(dl::judge_download(seen, APP, 9 * S, 10 * S, {}), V::Go);
+  EXPECT_EQ(dl::judge_download(seen, APP, 9 * S, 10 * S + 100, {}), V::Ask);
+  dl::note_answer(seen, 11 * S);
+  EXPECT_EQ(dl::judge_download(seen, APP, 11 * S + 50, 11 * S + 500, false), V::Refuse);
+  EXPECT_EQ(dl::judge_download(seen, APP, 11 * S + 50, 12 * S, false), V::Refuse);
+  // The user's own click after that is a request again.
+  EXPECT_EQ(dl::judge_download(seen, APP, 13 * S, 13 * S + 100, false), V::Go);
+  EXPECT_EQ(dl::judge_download(seen, APP, 13 * S, 13 * S + 200, false), V::Go);
+  EXPECT_EQ(dl::judge_download(seen, APP, 13 * S, 13 * S + 300, false), V::Refuse);
+}
+
 TEST(UnpromptedDownloads, EachSiteHasItsOwnCount) {
   run("the window went to another site", {{APP, 0, 10 * S, {}, V::Go},
                                           {APP, 0, 11 * S, {}, V::Ask},
