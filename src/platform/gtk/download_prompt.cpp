@@ -32,6 +32,7 @@ struct DownloadPrompt {
   void answer(bool allowed) {
     std::vector<HeldDownload> answered = std::exchange(held, {});
     for (HeldDownload& h : answered) {
+      g_signal_handlers_disconnect_by_data(h.download, this);
       if (allowed) {
         h.go_on(h.download);
       } else {
@@ -45,6 +46,14 @@ struct DownloadPrompt {
   std::string origin;
   std::vector<HeldDownload> held;
 };
+
+// A held download can still fail (the server ends the connection): it is then no longer the
+// bar's to answer.
+void on_held_failed(WebKitDownload* download, GError*, gpointer data) {
+  auto* prompt = static_cast<DownloadPrompt*>(data);
+  g_signal_handlers_disconnect_by_data(download, prompt);
+  std::erase_if(prompt->held, [&](const HeldDownload& h) { return h.download.get() == download; });
+}
 
 // The answer is kept for the site; an opaque origin ("null": a data: or sandboxed page) is no site
 // to keep it for.
@@ -91,7 +100,9 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
   const std::string key = "pellora-downloads:" + origin;
   HeldDownload held{Ref<WebKitDownload>::share(download), std::move(go_on)};
   if (GtkWidget* shown = find_bar(window, key)) {
-    record_of<DownloadPrompt>(shown).held.push_back(std::move(held));
+    DownloadPrompt& prompt = record_of<DownloadPrompt>(shown);
+    g_signal_connect(download, "failed", G_CALLBACK(on_held_failed), &prompt);
+    prompt.held.push_back(std::move(held));
     return;
   }
   GtkWidget* bar = gtk_info_bar_new_with_buttons("_Block", BLOCK, "_Allow", ALLOW, nullptr);
@@ -99,6 +110,7 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
   prompt.app = &app;
   prompt.window_label = window.label;
   prompt.origin = origin;
+  g_signal_connect(download, "failed", G_CALLBACK(on_held_failed), &prompt);
   prompt.held.push_back(std::move(held));
   gtk_widget_set_name(bar, key.c_str());
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);

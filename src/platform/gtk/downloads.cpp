@@ -55,11 +55,11 @@ std::string numbered(const std::string& name, int n) {
 constexpr char PARTIAL_SUFFIX[] = ".wkdownload";
 
 // The longest name the folder's file system keeps, and no longer than most keep, so that the file
-// can be copied elsewhere.
+// can be copied elsewhere. (No file system in use keeps fewer than the least taken here.)
 std::size_t longest_name(const std::string& folder) {
   const long kept = pathconf(folder.c_str(), _PC_NAME_MAX);
   const std::size_t most = downloads::MAX_NAME_BYTES;
-  return kept > 0 ? std::min(static_cast<std::size_t>(kept), most) : most;
+  return kept > 0 ? std::clamp(static_cast<std::size_t>(kept), std::size_t{64}, most) : most;
 }
 
 bool taken(const std::string& path) {
