@@ -207,16 +207,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (refuse_silent_subframe_download(*window, response)) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+    if (!refuse_silent_subframe_download(*window, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      if (saved_rather_than_shown(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
+      return FALSE;  // the engine's handling
     }
-    if (saved_rather_than_shown(response)) {
-      webkit_policy_decision_download(decision);
-      return TRUE;
-    }
-    return FALSE;  // the engine's handling
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     // New-window actions go on to the "create" signal, where the new-window hook decides.
