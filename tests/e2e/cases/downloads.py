@@ -178,13 +178,13 @@ def twenty_downloads_leave_the_page_its_height(w):
     done = r"downloaded .*/Downloads/contacts( \(\d+\))?\.csv$"
     heights = {}
     for n in range(1, 21):
-        mark = w.server.mark()
         main.click(loaded, "export")
         _wait_lines(p, done, n, "download %d" % n)
         if n in (3, 20):
             w.settle(1.0)  # the page takes its new size
             heights[n] = _page_height(w, 0)
     check(len(_saved(w)) == 20, "the download folder holds %d files" % len(_saved(w)))
+    check(not _lines(p, HELD), "the user's own clicks were asked about")
     w.screenshot(main, "download-bar-full.png")
     check(main.geometry()[2:] == geometry[2:],
           "the window grew from %s to %s" % (geometry[2:], main.geometry()[2:]))
