@@ -19,8 +19,8 @@ inline constexpr std::int64_t ANSWER_INPUT_US = 1'000'000;
 
 // What one window has seen of its pages' downloads.
 struct UnpromptedDownloads {
-  std::int64_t input_used = 0;  // the input that last let a download go (its time)
-  std::int64_t answered_until = 0;  // input up to this time went into an answer
+  std::int64_t input_used = 0;           // the input that last let a download go (its time)
+  std::int64_t answered_until = 0;       // input up to this time went into an answer
   std::int64_t counted_after_input = 0;  // the input after which `count` was counted
   std::string site;                      // the origin whose downloads `count` counts
   int count = 0;                         // downloads of `site` that no input let go

@@ -90,7 +90,8 @@ std::string site_name(const std::string& origin) {
 void block_download(WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  std::fprintf(stderr, "pellora: download of %s blocked: the site may not save more files unasked\n",
+  std::fprintf(stderr,
+               "pellora: download of %s blocked: the site may not save more files unasked\n",
                uri ? uri : "a file");
   webkit_download_cancel(download);
 }

@@ -152,8 +152,8 @@ void refresh(GtkWidget* widget) {
     const Row* row = find_record<Row>(rows[i]);
     any_finished = any_finished || (row && !row->running);
   }
-  const std::string more = hidden == 1 ? "1 more download"
-                                       : std::to_string(hidden) + " more downloads";
+  const std::string more =
+      hidden == 1 ? "1 more download" : std::to_string(hidden) + " more downloads";
   gtk_label_set_text(bar.more, more.c_str());
   gtk_widget_set_visible(GTK_WIDGET(bar.more), hidden > 0);
   gtk_widget_set_sensitive(bar.clear, any_finished);
@@ -351,9 +351,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   }
   const auto page = url::parse(window->committed_uri);
   const std::string origin = page ? page->origin() : "null";
-  const auto kept = origin == "null" ? std::nullopt
-                                     : kept_site_answer(app, origin,
-                                                        site_permissions::Kind::MultipleDownloads);
+  const auto kept = origin == "null"
+                        ? std::nullopt
+                        : kept_site_answer(app, origin, site_permissions::Kind::MultipleDownloads);
   switch (downloads::judge_download(window->unprompted_downloads, origin, window->last_input_time,
                                     g_get_monotonic_time(), kept)) {
     case downloads::DownloadVerdict::Go:

@@ -97,8 +97,9 @@ struct Window {
   PageRecovery recovery;
   std::optional<FindBar> find_bar;
   Ref<GtkWidget> download_bar;     // downloads.cpp
-  downloads::UnpromptedDownloads unprompted_downloads;  // downloads.cpp
   bool listeners_watched = false;  // bridge.cpp: the page's event listeners end with its document
+  // downloads.cpp: what the window's pages saved without the user's input.
+  downloads::UnpromptedDownloads unprompted_downloads;
 };
 
 // What the windows' pages share through one user content manager (a pop-up's page runs its

@@ -1,7 +1,8 @@
 #pragma once
 // The user's answers to a site's requests that the shell leaves to the user (notifications,
-// location, downloads of many files without the user's input), kept per origin and kind in a small file of the configuration folder so that nobody
-// is asked twice. A file that cannot be read means "ask again"; it never stops the program.
+// location, downloads of many files without the user's input), kept per origin and kind in a small
+// file of the configuration folder so that nobody is asked twice. A file that cannot be read means
+// "ask again"; it never stops the program.
 #include <filesystem>
 #include <map>
 #include <optional>

@@ -14,9 +14,9 @@ std::string times(const std::string& piece, int n) {
   return out;
 }
 
-const std::string KANJI = "\xE6\x97\xA5";        // 3 bytes
-const std::string EMOJI = "\xF0\x9F\x93\x8A";    // 4 bytes
-const std::string E_ACUTE = "\xC3\xA9";          // 2 bytes
+const std::string KANJI = "\xE6\x97\xA5";      // 3 bytes
+const std::string EMOJI = "\xF0\x9F\x93\x8A";  // 4 bytes
+const std::string E_ACUTE = "\xC3\xA9";        // 2 bytes
 
 }  // namespace
 
@@ -39,8 +39,7 @@ TEST(FitFileName, ShortensOnACharacterBoundaryAndKeepsTheExtension) {
       {"two-byte characters", times(E_ACUTE, 200) + ".xlsx", 100, times(E_ACUTE, 47) + ".xlsx"},
       {"no extension", times(KANJI, 100), 100, times(KANJI, 33)},
       {"a leading dot is no extension", "." + times("b", 300), 10, "." + times("b", 9)},
-      {"only the last extension is kept", times("c", 300) + ".tar.gz", 20,
-       times("c", 17) + ".gz"},
+      {"only the last extension is kept", times("c", 300) + ".tar.gz", 20, times("c", 17) + ".gz"},
       {"dots inside the title", "Q3 v1.2 " + times(KANJI, 100) + ".docx", 30,
        "Q3 v1.2 " + times(KANJI, 5) + ".docx"},
       {"an extension with no room before it", "a." + times("d", 300), 50, "a." + times("d", 48)},
