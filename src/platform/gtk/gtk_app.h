@@ -14,6 +14,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/downloads/unprompted.h"
 #include "platform/gtk/compat.h"
 #include "platform/gtk/owned.h"
 #include "platform/local_content.h"
@@ -105,6 +106,8 @@ struct Window {
   std::optional<FindBar> find_bar;
   Ref<GtkWidget> download_bar;     // downloads.cpp
   bool listeners_watched = false;  // bridge.cpp: the page's event listeners end with its document
+  // downloads.cpp: what the window's pages saved without the user's input.
+  downloads::UnpromptedDownloads unprompted_downloads;
 };
 
 // What the windows' pages share through one user content manager (a pop-up's page runs its
@@ -170,6 +173,11 @@ void run_when_idle(int priority, std::function<void()> task);
 // Answers a notification or location request that the window's handler left to the user: from
 // the answer given before for the site, else by a bar above the page. False for other kinds.
 bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, PermissionKind kind);
+// The user's answer kept for a site (an origin) and kind, if any; and keeping one, across restarts.
+std::optional<bool> kept_site_answer(App& app, const std::string& origin,
+                                     site_permissions::Kind kind);
+void keep_site_answer(App& app, const std::string& origin, site_permissions::Kind kind,
+                      bool allowed);
 // A click on one of the window's page's notifications brings the window to the front.
 void watch_notifications(Window& window);
 // Hands the engine the sites whose notifications the user allowed or blocked before.
@@ -242,6 +250,19 @@ bool reload_if_no_live_page(Window& window);
 
 // downloads.cpp
 void watch_downloads(App& app, WebKitWebContext* context);
+// Whether a response is a file to save: the engine shows only the types it can display, and
+// would drop any other (an export served as application/octet-stream) without a word.
+bool saved_rather_than_shown(WebKitResponsePolicyDecision* decision);
+
+// download_prompt.cpp
+// Holds a download that a page of `origin` started unasked behind a bar above the page ("... wants
+// to download multiple files", Block / Allow); the answer is kept for the site. On Allow `go_on`
+// runs for each download held by the bar; on Block, or when the bar goes unanswered with its
+// window, each is cancelled.
+void hold_download(App& app, Window& window, const std::string& origin, WebKitDownload* download,
+                   std::function<void(WebKitDownload*)> go_on);
+// Cancels a download the user does not let the site make, saying so on the error stream.
+void block_download(WebKitDownload* download);
 
 // browser_keys.cpp
 void connect_browser_keys(App& app, Window& window);

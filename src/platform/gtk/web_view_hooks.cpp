@@ -208,6 +208,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   auto* window = static_cast<Window*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     if (!refuse_silent_subframe_download(*window, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      if (saved_rather_than_shown(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
       return FALSE;  // the engine's handling
     }
     webkit_policy_decision_ignore(decision);

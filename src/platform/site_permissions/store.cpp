@@ -10,12 +10,21 @@ namespace {
 constexpr std::size_t MAX_FILE_SIZE = 1024 * 1024;
 
 const char* name_of(Kind kind) {
-  return kind == Kind::Notifications ? "notifications" : "geolocation";
+  switch (kind) {
+    case Kind::Notifications:
+      return "notifications";
+    case Kind::Geolocation:
+      return "geolocation";
+    case Kind::MultipleDownloads:
+      return "multiple-downloads";
+  }
+  return "";
 }
 
 std::optional<Kind> kind_named(std::string_view name) {
   if (name == "notifications") return Kind::Notifications;
   if (name == "geolocation") return Kind::Geolocation;
+  if (name == "multiple-downloads") return Kind::MultipleDownloads;
   return std::nullopt;
 }
 

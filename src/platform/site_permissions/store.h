@@ -1,7 +1,8 @@
 #pragma once
 // The user's answers to a site's requests that the shell leaves to the user (notifications,
-// location), kept per origin and kind in a small file of the configuration folder so that nobody
-// is asked twice. A file that cannot be read means "ask again"; it never stops the program.
+// location, downloads of many files without the user's input), kept per origin and kind in a small
+// file of the configuration folder so that nobody is asked twice. A file that cannot be read means
+// "ask again"; it never stops the program.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,7 +16,9 @@ namespace pellora::platform::site_permissions {
 
 inline constexpr std::string_view SITE_PERMISSIONS_FILE_NAME = ".site-permissions.json";
 
-enum class Kind { Notifications, Geolocation };
+// A kind is one member of a site's object in the file; a program that does not know a kind passes
+// over it, so a kind added later leaves the file readable by earlier programs.
+enum class Kind { Notifications, Geolocation, MultipleDownloads };
 
 // Keyed by origin ("https://app.pellora.com") and kind; true: allowed, false: blocked.
 using Answers = std::map<std::pair<std::string, Kind>, bool>;

@@ -252,6 +252,8 @@ int main(int argc, char** argv) {
       {"permission\t0\t6\thttps://app.pellora.com/", "permission-answered\t0\t6\tallow"},
       {"permission\t0\t3\thttps://app.pellora.com/", "permission-answered\t0\t3\tdefault"},
       {"permission\t0\t4\thttps://app.pellora.com/", "permission-answered\t0\t4\tdefault"},
+      // Multiple automatic downloads: the runtime asks the user itself.
+      {"permission\t0\t7\thttps://app.pellora.com/", "permission-answered\t0\t7\tdefault"},
       {"permission\t0\t9\thttps://app.pellora.com/", "permission-answered\t0\t9\tdefault"},
   };
   for (const auto& c : on_app_host) {
