@@ -110,7 +110,7 @@ def serve_release(folder):
     feed = os.path.join(folder, "latest.json")
     linux = os.path.join(folder, "pellora-linux.run")
     with open(linux, "wb") as f:
-        f.write(b"#!/bin/sh\n# not for this platform\n")
+        f.write(b"#!/bin/sh\nVERSION='%s'\n# not for this platform\n" % NEW.encode())
     make_feed("--installer", linux, "--version", NEW, "--notes", "update cycle test",
               "--url", origin + "/channel/pellora-linux.run", "--platform", "linux-x86_64-bin",
               "--output", feed)

@@ -28,8 +28,12 @@ std::optional<bool> answer_for(const Answers& answers, std::string_view origin, 
 // Reads the file; a missing, unreadable, oversized or malformed file, or an entry that is not
 // ours, reads as no answers.
 Answers read_answers(const std::filesystem::path& file);
+// The file's text as read_answers reads it.
+Answers parse_answers(std::string_view text);
 
 // Writes every answer, replacing the file all at once.
 Status write_answers(const std::filesystem::path& file, const Answers& answers);
+// The text write_answers writes.
+std::string serialize_answers(const Answers& answers);
 
 }  // namespace pellora::platform::site_permissions

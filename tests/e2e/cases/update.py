@@ -30,8 +30,11 @@ NEW_VERSION = "1.2.0"
 
 
 def signed(path, version):
+    # The trusted comment tools/make-feed writes: the program installs only the release it names.
+    comment = "version:%s platform:linux-x86_64-bin,linux-x86_64 file:%s" % (
+        version, os.path.basename(path))
     subprocess.run(["minisign", "-S", "-s", UPDATE_KEY, "-m", path, "-x", path + ".minisig",
-                    "-t", "pellora %s" % version],
+                    "-t", comment],
                    check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
     with open(path + ".minisig", "rb") as f:
         return base64.b64encode(f.read()).decode()
