@@ -107,6 +107,9 @@ Window* main_window(App& app);
 void bring_to_front(HWND hwnd);
 // single_instance.cpp: what a second start's hand-over does in the running program.
 void activate_main_window(App& app);
+// session_end.cpp: answers WM_QUERYENDSESSION and WM_ENDSESSION of a top-level window (true, with
+// `result` set); false for any other message.
+bool answer_session_end(App& app, UINT message, WPARAM wparam, LRESULT& result);
 
 // app.cpp: the icon every window gets that has none of its own.
 void set_default_icon(App& app, const RgbaImage& image);
