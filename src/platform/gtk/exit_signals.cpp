@@ -16,7 +16,9 @@ void watch_exit_signals(App& app) {
         signal,
         [](gpointer data) -> gboolean {
           request_exit(*static_cast<App*>(data), 0);
-          return G_SOURCE_CONTINUE;
+          // Once removed, the signal has its default effect again: a second Ctrl+C ends a
+          // program whose exit hangs.
+          return G_SOURCE_REMOVE;
         },
         &app);
   }

@@ -46,7 +46,7 @@ TEST(FitToMonitors, KeepsUsablePlacesAndMovesTheRestOnScreen) {
        {-717, 10, 800, 600},
        {16, 59},
        {1280 + 552, 40 + 190, 800, 600}},
-      // Larger than its monitor: shrunk to the work area less the frame, place kept when usable.
+      // Larger than its monitor: shrunk to the work area less the frame; a place on it is kept.
       {"taller than the work area", {1300, 40, 800, 5000}, {16, 59}, {1300, 40, 800, 1040 - 59}},
       // Made smaller to fit, it also moves wholly onto the work area it was shrunk to.
       {"wider and taller than the first monitor, hanging off its right and bottom",
