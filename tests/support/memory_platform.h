@@ -74,7 +74,8 @@ struct App {
   std::vector<std::pair<std::string, std::string>> page_scripts;
   std::optional<Menu> menu;
   std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
-  std::function<void(App&)> main_window_missing;  // on_main_window_missing()
+  // on_main_window_missing()
+  std::function<void(App&)> main_window_missing;
   std::vector<RunEventKind> run_events;    // announced by run_event_loop, in order
   int window_state_saves = 0;              // successful and failed attempts
   std::optional<std::string> setup_error;  // the text run_event_loop printed

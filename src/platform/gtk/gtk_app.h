@@ -139,7 +139,8 @@ struct App {
   // it hands to the default handler is judged by these circumstances.
   std::optional<opener::LaunchCircumstances> launch_context;
   gtk::Ref<GApplication> application;  // holds the program's name on the session bus
-  std::function<void(App&)> main_window_missing;  // single_instance.cpp
+  // single_instance.cpp: builds the main window again for a second start.
+  std::function<void(App&)> main_window_missing;
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one

@@ -60,7 +60,8 @@ struct App {
   HWND message_window = nullptr;  // receives posted tasks and the hand-over of a second start
   HICON default_icon_large = nullptr, default_icon_small = nullptr;
   HANDLE instance_mutex = nullptr;  // held for the life of the process
-  std::function<void(App&)> main_window_missing;  // single_instance.cpp
+  // single_instance.cpp: builds the main window again for a second start.
+  std::function<void(App&)> main_window_missing;
 
   std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
   std::shared_ptr<win32::WebViewEnvironment> web_environment;  // web_view.cpp

@@ -330,9 +330,9 @@ int main(int argc, char** argv) {
 
   // The user closes the main window in the middle of signing in; a second start brings it back,
   // at the application's address, beside the pop-up.
-  auto signing_in = program.raise(
-      "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680",
-      "new-window-opened\t0\t");
+  auto signing_in =
+      program.raise("new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680",
+                    "new-window-opened\t0\t");
   checks.expect(!signing_in.empty(), "a second sign-in pop-up opens");
   std::size_t before_close = fixture.log_lines().size();
   PostMessageW(main_window, WM_CLOSE, 0, 0);
@@ -351,8 +351,7 @@ int main(int argc, char** argv) {
                   "the main window's view is made again: " + rebuilt);
     const std::string view = rebuilt.substr(18, rebuilt.find('\t', 18) - 18);
     checks.expect(
-        !program.wait_for("navigate\t" + view + "\thttps://app.pellora.com/", before_again)
-             .empty(),
+        !program.wait_for("navigate\t" + view + "\thttps://app.pellora.com/", before_again).empty(),
         "the main window comes back at the application's address");
     checks.expect(FindWindowW(L"PelloraWindow", L"Pellora") != nullptr,
                   "the main window is shown again");
