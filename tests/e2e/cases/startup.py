@@ -174,10 +174,10 @@ def second_start_with_only_a_popup_brings_the_main_window_back(w):
     check(len(p.windows(MAIN_TITLE)) == 1 and popup.exists(),
           "the program does not show one main window beside its pop-up")
     still_showing(w, again, back)
-    close_main_and_wait_exit_after_popup(w, p, again, popup)
+    _close_main_then_popup(w, p, again, popup)
 
 
-def close_main_and_wait_exit_after_popup(w, p, main, popup):
+def _close_main_then_popup(w, p, main, popup):
     main.request_close()
     window_gone(main, what="the main window to close")
     popup.request_close()
