@@ -144,6 +144,11 @@ Status navigate(App& app, std::string_view label, const url::Url& target);
 Status eval_script(App& app, std::string_view label, std::string_view script);
 // An ordinary close request, as the user's close button makes.
 Status request_close(App& app, std::string_view label);
+// A second start of the program hands over to the running one, which brings its main window (the
+// first configured one) to the front. When that window is gone, closed while a sign-in pop-up
+// stayed open, the handler registered here builds it again first; without one, the window in
+// front is brought forward instead.
+void on_main_window_missing(App& app, std::function<void(App&)> handler);
 
 // ---- event loop ---------------------------------------------------------------------------------
 

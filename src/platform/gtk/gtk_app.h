@@ -150,6 +150,8 @@ struct App {
   // it hands to the default handler is judged by these circumstances.
   std::optional<opener::LaunchCircumstances> launch_context;
   gtk::Ref<GApplication> application;  // holds the program's name on the session bus
+  // single_instance.cpp: builds the main window again for a second start.
+  std::function<void(App&)> main_window_missing;
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
@@ -191,6 +193,10 @@ void add_blocked_notification_script(App& app, WebKitUserContentManager* manager
 // Takes the application identifier on the session bus. When another program holds it already, asks
 // that one to bring its main window to the front and ends this process with status 0.
 void claim_single_instance(App& app);
+
+// exit_signals.cpp
+// SIGTERM, SIGHUP and SIGINT end the program as Quit does, from the event loop.
+void watch_exit_signals(App& app);
 
 // web_context.cpp
 Status init_web_context(App& app);

@@ -55,6 +55,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
   App* app = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   Window* window = app ? find_window(*app, hwnd) : nullptr;
   if (!app || !window) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (LRESULT answer = 0; answer_session_end(*app, message, wparam, answer)) return answer;
   switch (message) {
     case WM_CLOSE:
       on_close(*app, *window);

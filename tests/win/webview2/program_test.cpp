@@ -330,6 +330,35 @@ int main(int argc, char** argv) {
     second_reload |= starts_with(lines[i], "reload\t0\t");
   checks.expect(!second_reload, "no second reload");
 
+  // The user closes the main window in the middle of signing in; a second start brings it back,
+  // at the application's address, beside the pop-up.
+  auto signing_in =
+      program.raise("new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680",
+                    "new-window-opened\t0\t");
+  checks.expect(!signing_in.empty(), "a second sign-in pop-up opens");
+  std::size_t before_close = fixture.log_lines().size();
+  PostMessageW(main_window, WM_CLOSE, 0, 0);
+  checks.expect(!program.wait_for("close\t0", before_close).empty(), "the main window closes");
+  std::size_t before_again = fixture.log_lines().size();
+  Program second{fixture};
+  if (second.start(program_path)) {
+    DWORD status = 1;
+    WaitForSingleObject(second.process.hProcess, 30000);
+    GetExitCodeProcess(second.process.hProcess, &status);
+    CloseHandle(second.process.hProcess);
+    CloseHandle(second.process.hThread);
+    checks.expect(status == 0, "the second start hands over and ends with 0");
+    auto rebuilt = program.wait_for("create-controller\t", before_again);
+    checks.expect(rebuilt.find("\tPellora") != std::string::npos,
+                  "the main window's view is made again: " + rebuilt);
+    const std::string view = rebuilt.substr(18, rebuilt.find('\t', 18) - 18);
+    checks.expect(
+        !program.wait_for("navigate\t" + view + "\thttps://app.pellora.com/", before_again).empty(),
+        "the main window comes back at the application's address");
+    checks.expect(FindWindowW(L"PelloraWindow", L"Pellora") != nullptr,
+                  "the main window is shown again");
+  }
+
   program.stop();
 
   // A second start opens the application's address, not the first-run page again.
