@@ -136,8 +136,11 @@ HMENU make_menu_bar(const App& app) {
   UINT command = FIRST_MENU_COMMAND;
   for (const Submenu& submenu : app.menu->submenus) {
     HMENU items = CreatePopupMenu();
-    for (const MenuItem& item : submenu.items) {
-      const UINT id = command++;
+    const std::vector<bool> visible = shown_items(submenu.items);
+    for (std::size_t index = 0; index < submenu.items.size(); ++index) {
+      const MenuItem& item = submenu.items[index];
+      const UINT id = command++;  // an item not shown keeps its number, so the others keep theirs
+      if (!visible[index]) continue;
       if (item.predefined == PredefinedKind::Separator) {
         AppendMenuW(items, MF_SEPARATOR, 0, nullptr);
         continue;
