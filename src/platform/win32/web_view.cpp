@@ -357,9 +357,10 @@ void create_controller(App& app, const std::shared_ptr<WebViewHost>& host) {
         }
         // Ready once its scripts are in place: a window of its own gets its filters now, one
         // made for a page's request once it has been handed to the runtime.
-        add_page_scripts(*owner, *view.get(), live->main_frame_scripts, [weak, view] {
+        add_page_scripts(*owner, *view.get(), live->main_frame_scripts, [owner, weak, view,
+                                                                          generation] {
           auto ready = weak.lock();
-          if (!ready || ready->view) return;
+          if (!ready || ready->view || generation != owner->web_environment->generation) return;
           if (!ready->for_request) add_resource_filters(*view.get());
           ready->view = view;
           ready->failure_actions.clear();
