@@ -63,7 +63,6 @@ std::wstring main_frame_only(const std::string& source) {
   return to_wide("if (window === window.top) {\n" + source + "\n}");
 }
 
-
 // A response of the local content scheme: the asset, or 404.
 void serve_local(App& app, api::ICoreWebView2Environment& environment,
                  api::ICoreWebView2WebResourceRequestedEventArgs& args) {
