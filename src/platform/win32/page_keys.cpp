@@ -60,8 +60,8 @@ void route_accelerator_keys(App& app, const std::string& label,
             api::PhysicalKeyStatus status{};
             args->get_PhysicalKeyStatus(&status);
             if (status.was_key_down) return S_OK;
-            // Posted, so the item (which may close this very view) runs once the runtime's
-            // handler has returned.
+            // Posted: while this handler runs the browser process waits for it and our calls into
+            // the runtime would fail, and the item may close this very view.
             if (Window* window = find_window(*owner, label)) {
               PostMessageW(window->hwnd, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
             }
