@@ -82,7 +82,9 @@ std::vector<bool> shown_items(const std::vector<MenuItem>& items) {
            item.predefined == PredefinedKind::HideOthers ||
            item.predefined == PredefinedKind::ShowAll;
   };
-  auto separator = [](const MenuItem& item) { return item.predefined == PredefinedKind::Separator; };
+  auto separator = [](const MenuItem& item) {
+    return item.predefined == PredefinedKind::Separator;
+  };
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<bool> shown(items.size(), false);
   std::size_t pending_separator = kNone;  // shown only when an item follows it

@@ -91,7 +91,8 @@ void on_render_failure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
 void restart_browser(App& app) {
   WebViewEnvironment& shared = *app.web_environment;
   if (!shared.environment) return;  // under way already: each view reports the same end
-  std::fprintf(stderr, "pellora: the WebView2 Runtime's browser process ended; starting it again\n");
+  std::fprintf(stderr,
+               "pellora: the WebView2 Runtime's browser process ended; starting it again\n");
   std::fflush(stderr);
   shared.environment = {};
   App* owner = &app;
@@ -108,9 +109,8 @@ void restart_browser(App& app) {
     host.last_render_failure_ms = 0;
     host.for_request = false;  // its page is its own now, no request's
     if (!address.empty()) {
-      when_ready(host, [address](api::ICoreWebView2& view) {
-        view.Navigate(to_wide(address).c_str());
-      });
+      when_ready(host,
+                 [address](api::ICoreWebView2& view) { view.Navigate(to_wide(address).c_str()); });
     }
     std::weak_ptr<WebViewHost> weak = window->web_view;
     shared.waiting.push_back([owner, weak] {
@@ -180,10 +180,10 @@ void web_view_failed(App& app, WebViewHost& host, HRESULT result) {
     });
     return;
   }
-  tell_and_exit(app,
-                "the WebView2 Runtime could not create the web view of the window \"" + host.label +
-                    "\"",
-                hresult_text(result));
+  tell_and_exit(
+      app,
+      "the WebView2 Runtime could not create the web view of the window \"" + host.label + "\"",
+      hresult_text(result));
 }
 
 bool own_error_page(const WebViewHost& host, const std::string& uri) {
@@ -195,22 +195,21 @@ void watch_runtime_processes(App& app, WebViewHost& host, api::ICoreWebView2& vi
   const std::string label = host.label;
   EventRegistrationToken token{};
   // The address each new document has: where the window comes back to after a failure.
-  view.add_ContentLoading(
-      handler<api::ICoreWebView2ContentLoadingEventHandler, api::ICoreWebView2*, IUnknown*>(
-          [owner, label](api::ICoreWebView2* sender, IUnknown*) {
-            Window* window = find_window(*owner, label);
-            LPWSTR source = nullptr;
-            if (!window || !window->web_view || FAILED(sender->get_Source(&source))) return S_OK;
-            const std::string address = to_utf8(wv::take_string(source));
-            WebViewHost& shown = *window->web_view;
-            if (own_error_page(shown, address)) return S_OK;
-            shown.address = address;
-            shown.error_page_for.clear();
-            shown.error_page_address.clear();
-            return S_OK;
-          })
-          .get(),
-      &token);
+  view.add_ContentLoading(handler<api::ICoreWebView2ContentLoadingEventHandler, api::ICoreWebView2*,
+                                  IUnknown*>([owner, label](api::ICoreWebView2* sender, IUnknown*) {
+                            Window* window = find_window(*owner, label);
+                            LPWSTR source = nullptr;
+                            if (!window || !window->web_view || FAILED(sender->get_Source(&source)))
+                              return S_OK;
+                            const std::string address = to_utf8(wv::take_string(source));
+                            WebViewHost& shown = *window->web_view;
+                            if (own_error_page(shown, address)) return S_OK;
+                            shown.address = address;
+                            shown.error_page_for.clear();
+                            shown.error_page_address.clear();
+                            return S_OK;
+                          }).get(),
+                          &token);
 
   view.add_ProcessFailed(
       handler<api::ICoreWebView2ProcessFailedEventHandler, api::ICoreWebView2*,

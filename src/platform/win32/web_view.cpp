@@ -103,12 +103,11 @@ void add_page_scripts(App& app, api::ICoreWebView2& view,
   auto remaining = std::make_shared<std::size_t>(scripts.size());
   auto done = std::make_shared<std::function<void()>>(std::move(added));
   for (const std::wstring& script : scripts) {
-    auto completed =
-        handler<api::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
-                LPCWSTR>([remaining, done](HRESULT, LPCWSTR) {
-          if (--*remaining == 0 && *done) (*done)();
-          return S_OK;
-        });
+    auto completed = handler<api::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                             HRESULT, LPCWSTR>([remaining, done](HRESULT, LPCWSTR) {
+      if (--*remaining == 0 && *done) (*done)();
+      return S_OK;
+    });
     if (FAILED(view.AddScriptToExecuteOnDocumentCreated(script.c_str(), completed.get())) &&
         --*remaining == 0 && *done) {
       (*done)();
@@ -270,14 +269,13 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
 
   // A page's window.close() closes its window, as the shell's own close would.
   view.add_WindowCloseRequested(
-      handler<api::ICoreWebView2WindowCloseRequestedEventHandler, api::ICoreWebView2*, IUnknown*>(
-          [owner, label](api::ICoreWebView2*, IUnknown*) {
-            post_task(*owner, [label](App& same_app) {
-              if (find_window(same_app, label)) (void)request_close(same_app, label);
-            });
-            return S_OK;
-          })
-          .get(),
+      handler<api::ICoreWebView2WindowCloseRequestedEventHandler, api::ICoreWebView2*,
+              IUnknown*>([owner, label](api::ICoreWebView2*, IUnknown*) {
+        post_task(*owner, [label](App& same_app) {
+          if (find_window(same_app, label)) (void)request_close(same_app, label);
+        });
+        return S_OK;
+      }).get(),
       &token);
 
   view.add_WebResourceRequested(
@@ -356,16 +354,16 @@ void create_controller(App& app, const std::shared_ptr<WebViewHost>& host) {
         }
         // Ready once its scripts are in place: a window of its own gets its filters now, one
         // made for a page's request once it has been handed to the runtime.
-        add_page_scripts(*owner, *view.get(), live->main_frame_scripts, [owner, weak, view,
-                                                                          generation] {
-          auto ready = weak.lock();
-          if (!ready || ready->view || generation != owner->web_environment->generation) return;
-          if (!ready->for_request) add_resource_filters(*view.get());
-          ready->view = view;
-          ready->failure_actions.clear();
-          auto pending = std::move(ready->pending);
-          for (auto& action : pending) action(*view.get());
-        });
+        add_page_scripts(
+            *owner, *view.get(), live->main_frame_scripts, [owner, weak, view, generation] {
+              auto ready = weak.lock();
+              if (!ready || ready->view || generation != owner->web_environment->generation) return;
+              if (!ready->for_request) add_resource_filters(*view.get());
+              ready->view = view;
+              ready->failure_actions.clear();
+              auto pending = std::move(ready->pending);
+              for (auto& action : pending) action(*view.get());
+            });
         return S_OK;
       }).get());
   if (FAILED(hr)) web_view_failed(app, *host, hr);

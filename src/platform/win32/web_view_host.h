@@ -41,7 +41,7 @@ struct WebViewHost {
   // What the window showed last, and the address its error page stands in for.
   std::string address;
   std::string error_page_for;
-  std::string error_page_address;  // the error page's own address while it is shown
+  std::string error_page_address;           // the error page's own address while it is shown
   std::int64_t last_render_failure_ms = 0;  // of the steady clock; 0: none yet
 };
 

@@ -92,8 +92,9 @@ TEST(ShownItems, HidingKindsAndTheirSeparatorsAreLeftOut) {
                                                 PredefinedKind::Quit}));
   // No separator first, last or beside another; every other item stays.
   const std::vector<platform::MenuItem> edges = {
-      item(PredefinedKind::Separator), item(PredefinedKind::Copy), item(PredefinedKind::Separator),
-      item(PredefinedKind::Hide),      item(PredefinedKind::Separator), item(PredefinedKind::Paste),
+      item(PredefinedKind::Separator), item(PredefinedKind::Copy),
+      item(PredefinedKind::Separator), item(PredefinedKind::Hide),
+      item(PredefinedKind::Separator), item(PredefinedKind::Paste),
       item(PredefinedKind::Separator)};
   EXPECT_EQ(platform::shown_items(edges),
             (std::vector<bool>{false, true, true, false, false, true, false}));

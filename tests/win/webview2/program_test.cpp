@@ -131,7 +131,8 @@ void press_shortcut(HWND window, const std::vector<WORD>& keys) {
 }
 
 // A message box of the program: its window, once it shows (nullptr when none came).
-HWND wait_for_box(const wchar_t* title, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+HWND wait_for_box(const wchar_t* title,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
   HWND box = nullptr;
   pellora::test::pump_until(
       [&] {
@@ -336,10 +337,10 @@ int main(int argc, char** argv) {
   checks.expect(fixture.log_has("create-controller\t1\tSign in"), "the pop-up's title");
   checks.expect(!program.logged_since(0, "new-window-error\t1"),
                 "the pop-up's scripts were added before its view was handed over");
-  auto popup_served = program.raise("resource\t1\tpellora://localhost/index.html\t-",
-                                    "resource-");
-  checks.expect(starts_with(popup_served, "resource-response\t1\tpellora://localhost/index.html\t200"),
-                "the pop-up's resource filters hold after the hand-over: " + popup_served);
+  auto popup_served = program.raise("resource\t1\tpellora://localhost/index.html\t-", "resource-");
+  checks.expect(
+      starts_with(popup_served, "resource-response\t1\tpellora://localhost/index.html\t200"),
+      "the pop-up's resource filters hold after the hand-over: " + popup_served);
   bool close_script = false;
   for (const auto& line : fixture.log_lines()) {
     close_script =
@@ -397,8 +398,7 @@ int main(int argc, char** argv) {
   checks.expect(!program.wait_for("execute-script\t0\t", before_reload).empty(),
                 "Reload reloads the main window's page");
   // Keys the menu does not bind go on to the page, with or without a modifier.
-  for (const auto& [keys, expected] :
-       std::vector<std::pair<std::vector<WORD>, std::string>>{
+  for (const auto& [keys, expected] : std::vector<std::pair<std::vector<WORD>, std::string>>{
            {{VK_CONTROL, 'K'}, "page-key\t0\t75\tctrl"},
            {{VK_F7}, "page-key\t0\t118\t-"},
            {{'B'}, "page-key\t0\t66\t-"}}) {
@@ -463,10 +463,10 @@ int main(int argc, char** argv) {
   checks.expect(program.logged_since(before_exit, "environment\t") && !recreated_view.empty() &&
                     recreated_view != "0",
                 "the environment and the main window's view are made again: " + recreated);
-  checks.expect(!program.wait_for("navigate\t" + recreated_view + "\thttps://app.pellora.com/",
-                                  before_exit)
-                     .empty(),
-                "the main window's view returns to its address");
+  checks.expect(
+      !program.wait_for("navigate\t" + recreated_view + "\thttps://app.pellora.com/", before_exit)
+           .empty(),
+      "the main window's view returns to its address");
   const std::string mv = recreated_view + "\t";
 
   // A renderer failure of the main window: one reload; a second within a minute shows the error
@@ -475,8 +475,9 @@ int main(int argc, char** argv) {
   checks.expect(!program.raise("process-failed\t" + mv + "1", "reload\t" + mv).empty(),
                 "main window reloads after its renderer failed");
   std::size_t before = fixture.log_lines().size();
-  checks.expect(!program.raise("process-failed\t" + mv + "1", "process-failed\t" + mv + "1").empty(),
-                "a second renderer failure is raised");
+  checks.expect(
+      !program.raise("process-failed\t" + mv + "1", "process-failed\t" + mv + "1").empty(),
+      "a second renderer failure is raised");
   checks.expect(!program
                      .wait_for("navigate\t" + mv +
                                    "pellora://localhost/error.html?address=https%3A%2F%2Fapp."
@@ -514,7 +515,7 @@ int main(int argc, char** argv) {
   SetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_FAIL", L"environment:0x80004005:1");
   if (program.start(program_path)) {
     checks.expect(!program.wait_for("create-controller\t0\t", retry_start, std::chrono::seconds(60))
-                       .empty() &&
+                          .empty() &&
                       program.logged_since(retry_start, "environment-failed"),
                   "a failed environment creation is tried once more");
     program.stop();

@@ -41,7 +41,7 @@ Status create_environment(const RuntimeInstall& install, const EnvironmentSettin
   }
 
   // A failure of the entry, at once or through its completion, is tried once more, as
-  // Microsoft's loader does: a browser process that was still ending is often the cause.
+  // Microsoft's loader does; a second failure is the caller's to report.
   struct Attempt {
     CreateEntry entry;
     ComRef<api::ICoreWebView2EnvironmentOptions> options;

@@ -493,9 +493,9 @@ struct ICoreWebView2Environment : IUnknown {
   CreateWebResourceResponse(IStream* content, int status_code, LPCWSTR reason_phrase,
                             LPCWSTR headers, ICoreWebView2WebResourceResponse** response) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
-      ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
-      EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
+                                 EventRegistrationToken* token) = 0;
 };
 
 #undef PELLORA_WEBVIEW2_UNUSED

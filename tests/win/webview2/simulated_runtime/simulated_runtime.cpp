@@ -109,9 +109,9 @@ void read_failures(const std::wstring& text) {
   while (std::getline(in, item, L',')) {
     std::size_t a = item.find(L':'), b = item.find(L':', a + 1);
     if (a == std::wstring::npos || b == std::wstring::npos) continue;
-    Failure failure{static_cast<HRESULT>(std::wcstoul(item.substr(a + 1, b - a - 1).c_str(),
-                                                      nullptr, 16)),
-                    _wtoi(item.substr(b + 1).c_str())};
+    Failure failure{
+        static_cast<HRESULT>(std::wcstoul(item.substr(a + 1, b - a - 1).c_str(), nullptr, 16)),
+        _wtoi(item.substr(b + 1).c_str())};
     if (item.substr(0, a) == L"environment") g_environment_failure = failure;
     if (item.substr(0, a) == L"controller") g_controller_failure = failure;
   }
@@ -123,7 +123,8 @@ std::string hresult_text(HRESULT hr) {
   return text;
 }
 
-// What the real runtime answers on an object whose browser process is gone.
+// Calls on an object whose browser process is gone fail with the code the documentation gives for
+// calls on a closed controller's objects (what the real runtime answers here is not verified).
 constexpr HRESULT kGone = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 // ---- the content thread -------------------------------------------------------------------------
@@ -149,7 +150,6 @@ struct KeyEvent {
   UINT key;
   LPARAM lparam;
 };
-
 
 std::string modifiers_text() {
   std::string text;
@@ -186,8 +186,8 @@ LRESULT CALLBACK content_procedure(HWND window, UINT message, WPARAM wparam, LPA
       bool handled = false;
       if (is_accelerator(key)) {
         KeyEvent event{view,
-                       message == WM_KEYDOWN     ? api::kKeyDown
-                       : message == WM_KEYUP     ? api::kKeyUp
+                       message == WM_KEYDOWN      ? api::kKeyDown
+                       : message == WM_KEYUP      ? api::kKeyUp
                        : message == WM_SYSKEYDOWN ? api::kSystemKeyDown
                                                   : api::kSystemKeyUp,
                        key, lparam};
@@ -559,7 +559,7 @@ class AcceleratorArgs final : public ComObject<api::ICoreWebView2AcceleratorKeyP
   }
   HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(api::PhysicalKeyStatus* status) override {
     const auto l = static_cast<UINT32>(event_.lparam);
-    *status = {l & 0xFFFF,           (l >> 16) & 0xFF,     BOOL((l >> 24) & 1),
+    *status = {l & 0xFFFF,          (l >> 16) & 0xFF,    BOOL((l >> 24) & 1),
                BOOL((l >> 29) & 1), BOOL((l >> 30) & 1), BOOL((l >> 31) & 1)};
     return S_OK;
   }
@@ -1239,8 +1239,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     DWORD length = GetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_FAIL", failures, 512);
     if (length > 0 && length < 512) read_failures(std::wstring(failures, length));
   }
-  if (first && GetFileAttributesExW((g_folder + L"\\commands.txt").c_str(),
-                                    GetFileExInfoStandard, &commands)) {
+  if (first && GetFileAttributesExW((g_folder + L"\\commands.txt").c_str(), GetFileExInfoStandard,
+                                    &commands)) {
     g_commands_read = static_cast<std::streamoff>(
         (static_cast<unsigned long long>(commands.nFileSizeHigh) << 32) | commands.nFileSizeLow);
   }
