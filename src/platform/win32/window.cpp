@@ -82,8 +82,20 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       remember_tracked(*app, *window);
       break;
     case WM_MOVE:
+      if (window->web_view) web_view_moved(*window->web_view);
       remember_tracked(*app, *window);
       break;
+    case WM_ACTIVATE:
+      // Activated, not minimized: the page takes the keyboard focus, as after Alt+Tab.
+      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && window->web_view) {
+        DefWindowProcW(hwnd, message, wparam, lparam);
+        focus_web_view(*window->web_view);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (window->web_view) focus_web_view(*window->web_view);
+      return 0;
     case WM_SHOWWINDOW:
       // Sent before the visibility changes; lParam 0 means a program's own ShowWindow call, as
       // opposed to the system hiding the windows of a minimized owner.
