@@ -39,6 +39,9 @@ struct HeldNavigation {
   std::string uri;
   opener::LaunchCircumstances launch;  // as the navigation was decided
   std::int64_t since = 0;              // g_get_monotonic_time()
+  // For a server redirect of the window's own load: the address that redirected, which the load
+  // was for.
+  std::string redirected_from;
 };
 
 // The least and greatest page-area sizes of a window, kept so that they can follow a menu bar
@@ -87,6 +90,7 @@ struct Window {
   // engine was let start them, the extension keeps them from the main frame (and the refusal's
   // consequences follow), a frame inside the page loads them.
   std::vector<HeldNavigation> held_navigations;
+  std::string load_started_uri;  // the address the main frame's latest load started with
   // The size the window takes when it leaves full screen or maximized, when chrome came or went
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.

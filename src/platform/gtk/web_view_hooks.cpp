@@ -142,8 +142,8 @@ bool can_hold(const Window& window, const url::Url& target) {
 
 std::optional<HeldNavigation> take_held(Window& window, std::string_view uri) {
   auto& held = window.held_navigations;
-  auto it = std::find_if(held.begin(), held.end(),
-                         [&](const HeldNavigation& h) { return h.uri == uri; });
+  auto it =
+      std::find_if(held.begin(), held.end(), [&](const HeldNavigation& h) { return h.uri == uri; });
   if (it == held.end()) return std::nullopt;
   HeldNavigation taken = std::move(*it);
   held.erase(it);
@@ -161,9 +161,26 @@ void follow_refusal(App& app, Window& window, const HeldNavigation& refused) {
   handler(*target);
 }
 
+// A refused redirect hop ends the window's load where it is: the document that was showing stays.
+// Where none shows yet, the window would stay empty, so a window of the shell's own shows the
+// error page for the address that redirected (a pop-up keeps the page its opener gave it).
+void end_refused_redirect(App& app, Window& window, const HeldNavigation& refused) {
+  if (refused.redirected_from.empty()) return;
+  webkit_web_view_stop_loading(window.view);
+  if (window.committed_uri.empty() && window.opener_label.empty())
+    show_error_page(app, window, refused.redirected_from, LoadFailure::Other);
+}
+
+// The refusal of a main-frame navigation, in full: the load ends, then the window's rules act.
+void refuse_main_frame_navigation(App& app, Window& window, const HeldNavigation& refused) {
+  const std::string label = window.label;
+  end_refused_redirect(app, window, refused);
+  if (Window* still = find_window(app, label)) follow_refusal(app, *still, refused);
+}
+
 void follow_held_refusal(App& app, Window& window, std::string_view uri) {
   if (std::optional<HeldNavigation> held = take_held(window, uri))
-    follow_refusal(app, window, *held);
+    refuse_main_frame_navigation(app, window, *held);
 }
 
 struct PendingHold {
@@ -189,18 +206,26 @@ void on_hold_answered(GObject* source, GAsyncResult* result, gpointer data) {
   }
 }
 
-void hold(App& app, Window& window, WebKitPolicyDecision* decision, const char* uri,
-          const opener::LaunchCircumstances& launch) {
-  const std::int64_t now = g_get_monotonic_time();
+void hold(App& app, Window& window, WebKitPolicyDecision* decision, HeldNavigation navigation) {
+  const std::int64_t now = navigation.since;
+  const std::string uri = navigation.uri;
   auto& held = window.held_navigations;
   std::erase_if(held, [&](const HeldNavigation& h) { return now - h.since > HOLD_LIFETIME_US; });
   if (held.size() >= MAX_HELD_NAVIGATIONS) held.erase(held.begin());
-  held.push_back({uri, launch, now});
+  held.push_back(std::move(navigation));
   // The message and its parameters are floating: the engine takes them over.
   webkit_web_view_send_message_to_page(
-      window.view, webkit_user_message_new(web_process::HOLD_MESSAGE, g_variant_new("(s)", uri)),
+      window.view,
+      webkit_user_message_new(web_process::HOLD_MESSAGE, g_variant_new("(s)", uri.c_str())),
       nullptr, on_hold_answered,
       new PendingHold{&app, Ref<WebKitPolicyDecision>::share(decision), uri});
+}
+
+// A server redirect of a load is judged as a navigation of its own; what is kept of it is the
+// address the load started with (the view already names the redirect's target).
+std::string redirected_from(const Window& window, WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_redirect(action)) return {};
+  return window.load_started_uri;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -239,14 +264,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  const opener::LaunchCircumstances launch =
-      launch_context_of(*window, webkit_navigation_action_is_user_gesture(action));
+  HeldNavigation refused{
+      uri, launch_context_of(*window, webkit_navigation_action_is_user_gesture(action)),
+      g_get_monotonic_time(), redirected_from(*window, action)};
   if (can_hold(*window, *target)) {
-    hold(*window->app, *window, decision, uri, launch);
+    hold(*window->app, *window, decision, std::move(refused));
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  follow_refusal(*window->app, *window, HeldNavigation{uri, launch, g_get_monotonic_time()});
+  refuse_main_frame_navigation(*window->app, *window, refused);
   return TRUE;
 }
 
@@ -383,6 +409,10 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    if (event == WEBKIT_LOAD_STARTED) {
+      const char* started = webkit_web_view_get_uri(view);
+      window->load_started_uri = started ? started : "";
+    }
     // The main frame is on its way to a held address in a process the extension did not hear of
     // (the engine may move a navigation to a new web process): stopped before it commits.
     const char* uri = webkit_web_view_get_uri(view);
