@@ -146,6 +146,7 @@ struct App {
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
+  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
   // The GL driver's early load on a machine without a GPU (renderer_choice.cpp): the thread, and
   // the display it opened (an EGLDisplay), read once the thread is joined.
   std::thread gl_driver_load;

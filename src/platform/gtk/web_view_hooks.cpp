@@ -39,6 +39,9 @@ opener::LaunchCircumstances launch_context_of(const Window& window, bool user_ge
       window.last_input_in_main_frame && !*window.last_input_in_main_frame;
   context.frames_known = window.frames_reported;
   context.document_has_subframes = window.document_has_subframes;
+  // Each trusted input the extension reports is one activation of the user's, told apart by the
+  // time it was reported.
+  context.activation = window.last_input_time;
   return context;
 }
 
