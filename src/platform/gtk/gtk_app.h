@@ -85,6 +85,7 @@ struct Window {
   bool frames_reported = false;
   bool document_has_subframes = false;
   std::optional<bool> last_input_in_main_frame;
+  std::string last_input_origin;     // of the frame's document; "null" when opaque
   std::int64_t last_input_time = 0;  // g_get_monotonic_time()
   // Navigations the window's rules refused while the engine could not say whose they are: the
   // engine was let start them, the extension keeps them from the main frame (and the refusal's

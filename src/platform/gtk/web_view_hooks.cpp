@@ -300,10 +300,12 @@ void on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) 
     window->document_has_subframes = true;
   } else if (g_str_equal(name, reports::INPUT_MESSAGE)) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) return;
     gboolean main_frame = FALSE;
-    g_variant_get(parameters, "(b)", &main_frame);
+    const char* origin = nullptr;
+    g_variant_get(parameters, "(b&s)", &main_frame, &origin);
     window->last_input_in_main_frame = main_frame != FALSE;
+    window->last_input_origin = origin;
     window->last_input_time = g_get_monotonic_time();
   }
 }
@@ -443,14 +445,38 @@ void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   if (uri) window->committed_uri = uri;
 }
 
+// The engine names no frame for a permission request. Reading the clipboard needs the user's
+// input, so the frame that input reached is the one asking; without a report nobody is known to
+// ask. The engine's permissions policy keeps frames of other origins from the microphone and
+// camera unless the page lends them with an allow attribute, so those are the top document's
+// own, unless the user's input of the moment went to a frame of another origin.
+std::optional<url::Url> requester_of(const Window& window, PermissionKind kind) {
+  const bool input_in_frame = window.last_input_in_main_frame && !*window.last_input_in_main_frame;
+  // An opaque origin ("null") does not parse: such a frame is nobody's the shell trusts.
+  const auto frame_origin = [&] { return parse(window.last_input_origin.c_str()); };
+  switch (kind) {
+    case PermissionKind::ClipboardRead:
+      if (!window.last_input_in_main_frame) return std::nullopt;
+      return input_in_frame ? frame_origin() : parse(window.committed_uri.c_str());
+    case PermissionKind::Microphone:
+    case PermissionKind::Camera:
+      if (input_in_frame && g_get_monotonic_time() - window.last_input_time < GESTURE_LIFETIME_US)
+        return frame_origin();
+      return parse(window.committed_uri.c_str());
+    default:
+      return parse(window.committed_uri.c_str());
+  }
+}
+
 // Judged on the document that is showing, never on an address still loading: a page could start a
 // slow load of the application's address and ask in the meantime. Nothing is granted before the
 // first document commits.
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (!window->on_permission) return FALSE;
-  const PermissionAnswer answer =
-      window->on_permission(parse(window->committed_uri.c_str()), kind_of(request));
+  const PermissionKind kind = kind_of(request);
+  const PermissionAnswer answer = window->on_permission(parse(window->committed_uri.c_str()), kind,
+                                                        requester_of(*window, kind));
   switch (answer) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);

@@ -39,9 +39,10 @@ struct FrameOfPage {
   bool main_frame;
 };
 
-void report_input(gpointer data) {
+void report_input(const char* origin, gpointer data) {
   const auto* frame = static_cast<const FrameOfPage*>(data);
-  send(frame->page_id, INPUT_MESSAGE, g_variant_new("(b)", frame->main_frame));
+  send(frame->page_id, INPUT_MESSAGE,
+       g_variant_new("(bs)", frame->main_frame, origin ? origin : "null"));
 }
 
 // Every frame's document gets the input watch in the shell's world; a document inside a frame
@@ -57,7 +58,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_autoptr(JSCValue) watch = jsc_context_evaluate(context, INPUT_WATCH_JS, -1);
   g_autoptr(JSCValue) report = jsc_value_new_function(
       context, "report", G_CALLBACK(report_input), new FrameOfPage{page_id, main_frame},
-      [](gpointer data) { delete static_cast<FrameOfPage*>(data); }, G_TYPE_NONE, 0);
+      [](gpointer data) { delete static_cast<FrameOfPage*>(data); }, G_TYPE_NONE, 1, G_TYPE_STRING);
   if (jsc_value_is_function(watch)) {
     g_autoptr(JSCValue) result =
         jsc_value_function_call(watch, JSC_TYPE_VALUE, report, G_TYPE_NONE);
