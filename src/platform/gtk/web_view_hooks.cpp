@@ -145,8 +145,8 @@ bool can_hold(const Window& window, const url::Url& target) {
 
 std::optional<HeldNavigation> take_held(Window& window, std::string_view uri) {
   auto& held = window.held_navigations;
-  auto it =
-      std::find_if(held.begin(), held.end(), [&](const HeldNavigation& h) { return h.uri == uri; });
+  auto it = std::find_if(held.begin(), held.end(),
+                         [&](const HeldNavigation& h) { return h.uri == uri; });
   if (it == held.end()) return std::nullopt;
   HeldNavigation taken = std::move(*it);
   held.erase(it);
