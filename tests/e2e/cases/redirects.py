@@ -16,7 +16,7 @@ def fixture_page(body):
     return (b'<!doctype html><html><head><meta charset="utf-8"><title>redirect fixture</title>'
             b'<script src="/__e2e/e2e.js"></script><style>a, button { position: absolute;'
             b' display: block; width: 200px; height: 60px; } iframe { position: absolute;'
-            b' left: 20px; top: 280px; width: 400px; height: 100px; }</style></head><body>'
+            b' left: 20px; top: 400px; width: 400px; height: 100px; }</style></head><body>'
             b'<button data-e2e="probe" style="left:20px;top:20px">probe</button>' + body +
             b'</body></html>')
 
@@ -81,15 +81,17 @@ def start_address_redirecting_to_http_shows_the_error_page(w):
 
 def popup_refuses_redirects_to_http_and_keeps_its_page(w):
     """In a sign-in pop-up, admitted sign-in addresses redirect to http:// (the sign-in host's and
-    the application host's): the pop-up keeps its sign-in page, which still answers, instead of
-    the engine's error text."""
-    paths = ["/o/redirect-%d" % code for code in CODES] + ["/o/to-app"]
+    the application host's) and to an https host the pop-up may not show: the pop-up keeps its
+    sign-in page, which still answers, instead of the engine's error text."""
+    paths = ["/o/redirect-%d" % code for code in CODES] + ["/o/to-app", "/o/to-foreign"]
     w.server.route(SIGNIN_HOST, "/o/signin", lambda _r: (200, HTML, fixture_page(
         links(SIGNIN_HOST, paths) + b'<iframe src="/o/frame"></iframe>')))
     for code in CODES:
         w.server.route(SIGNIN_HOST, "/o/redirect-%d" % code,
                        redirect_to(code, "http://%s/plain-%d" % (SIGNIN_HOST, code)))
     w.server.route(SIGNIN_HOST, "/o/to-app", redirect_to(302, "http://%s/done?x=1" % APP_HOST))
+    w.server.route(SIGNIN_HOST, "/o/to-foreign",
+                   redirect_to(302, "https://www.example.org/from-popup"))
     p, main, loaded = start_app(w)
     popup, page = open_signin_popup(w, p, main, loaded)
     for path in paths:
@@ -97,5 +99,6 @@ def popup_refuses_redirects_to_http_and_keeps_its_page(w):
         mark = w.server.mark()
         popup.click(page, element)
         refused_hop(w, popup, page, element, SIGNIN_HOST, path, mark)
+    check(w.server.find(host="www.example.org") == [], "the pop-up reached the foreign host")
     check(w.opened() == [], "a redirect handed %s to the default handler" % w.opened())
     still_showing(w, main, loaded)

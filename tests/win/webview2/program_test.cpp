@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
                 "missing local page: " + missing);
 
   // A page's window.open without the user's input opens no window: the runtime consumes the
-  // input's activation with the first window, so the rest of one click's requests come so.
+  // input's activation with the first window, so the rest of one click's requests arrive without.
   checks.expect(starts_with(program.raise("new-window\t0\tabout:blank", "new-window-"),
                             "new-window-handled\t0\tabout:blank"),
                 "a pop-up without the user's input is denied");
