@@ -108,8 +108,13 @@ using NavigationRefusedHandler = std::function<void(const url::Url& target)>;
 using NewWindowHandler =
     std::function<NewWindowAnswer(const url::Url& requested, const WindowFeatures& features)>;
 // `top_level_url` is the web view's current top-level address, unset when it cannot be read.
-using PermissionHandler = std::function<PermissionAnswer(
-    const std::optional<url::Url>& top_level_url, PermissionKind kind)>;
+// `requester` is the address (or origin) of the document that asked, as far as the backend can
+// tell: the frame the engine names, or where it names none, the frame the user's input that
+// caused the request reached; the top-level address for the main frame's own request. Unset when
+// nothing tells who asked.
+using PermissionHandler =
+    std::function<PermissionAnswer(const std::optional<url::Url>& top_level_url,
+                                   PermissionKind kind, const std::optional<url::Url>& requester)>;
 
 // ---- windows ------------------------------------------------------------------------------------
 

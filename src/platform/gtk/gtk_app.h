@@ -48,6 +48,9 @@ struct HeldNavigation {
   std::string uri;
   opener::LaunchCircumstances launch;  // as the navigation was decided
   std::int64_t since = 0;              // g_get_monotonic_time()
+  // For a server redirect of the window's own load: the address that redirected, which the load
+  // was for.
+  std::string redirected_from;
 };
 
 // The least and greatest page-area sizes of a window, kept so that they can follow a menu bar
@@ -91,11 +94,13 @@ struct Window {
   bool frames_reported = false;
   bool document_has_subframes = false;
   std::optional<bool> last_input_in_main_frame;
+  std::string last_input_origin;     // of the frame's document; "null" when opaque
   std::int64_t last_input_time = 0;  // g_get_monotonic_time()
   // Navigations the window's rules refused while the engine could not say whose they are: the
   // engine was let start them, the extension keeps them from the main frame (and the refusal's
   // consequences follow), a frame inside the page loads them.
   std::vector<HeldNavigation> held_navigations;
+  std::string load_started_uri;  // the address the main frame's latest load started with
   // The size the window takes when it leaves full screen or maximized, when chrome came or went
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.
@@ -155,6 +160,7 @@ struct App {
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
+  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
   // The GL driver's early load on a machine without a GPU (renderer_choice.cpp): the thread, and
   // the display it opened (an EGLDisplay), read once the thread is joined.
   std::thread gl_driver_load;

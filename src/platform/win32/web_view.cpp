@@ -178,11 +178,15 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
             if (!window || !window->on_permission) return S_OK;  // the runtime's own handling
             api::PermissionKind kind = api::kPermissionUnknown;
             args->get_PermissionKind(&kind);
-            // The top-level document's address, also when a frame inside it asks.
+            // The top-level document's address, and the origin of the document that asked: the
+            // runtime raises this event for frames inside the page too, naming their origin.
             LPWSTR source = nullptr;
             std::optional<url::Url> top_level;
             if (SUCCEEDED(sender->get_Source(&source))) top_level = read_address(source);
-            auto answer = window->on_permission(top_level, permission_kind_of(kind));
+            LPWSTR asking = nullptr;
+            std::optional<url::Url> requester;
+            if (SUCCEEDED(args->get_Uri(&asking))) requester = read_address(asking);
+            auto answer = window->on_permission(top_level, permission_kind_of(kind), requester);
             args->put_State(permission_state_of(answer));
             return S_OK;
           })

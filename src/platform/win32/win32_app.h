@@ -77,6 +77,7 @@ struct App {
   // that page may start the default handler.
   std::optional<opener::LaunchCircumstances> launch_context;
   std::int64_t last_unprompted_launch = 0;  // microseconds of the steady clock
+  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
 
   std::function<void(App&, RunEventKind)> on_run_event;
   std::atomic<bool> loop_running{false};

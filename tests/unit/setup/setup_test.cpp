@@ -84,10 +84,12 @@ TEST(Setup, HandlersCarryTheApplicationAddress) {
   const platform::WindowBuilder& builder = main_builder(*run.app);
   EXPECT_TRUE(builder.on_navigation(*url::parse("https://foreign.example.org/")));
   EXPECT_FALSE(builder.on_navigation(*url::parse("http://app.example.com/")));
-  EXPECT_EQ(builder.on_permission(url::parse(APP).value(), platform::PermissionKind::Microphone),
+  EXPECT_EQ(builder.on_permission(url::parse(APP).value(), platform::PermissionKind::Microphone,
+                                  url::parse(APP).value()),
             platform::PermissionAnswer::Allow);
   EXPECT_EQ(builder.on_permission(url::parse("https://foreign.example.org/").value(),
-                                  platform::PermissionKind::Microphone),
+                                  platform::PermissionKind::Microphone,
+                                  url::parse("https://foreign.example.org/").value()),
             platform::PermissionAnswer::Deny);
 }
 

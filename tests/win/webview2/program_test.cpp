@@ -286,6 +286,24 @@ int main(int argc, char** argv) {
   for (const auto& c : decisions) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "navigation: " + c.expected);
   }
+  // Server redirects of the main frame's load: each hop is judged as a navigation, and a refused
+  // hop ends the load where it is.
+  const Case redirects[] = {
+      {"redirect\t0\thttps://app.pellora.com/r301\thttp://app.pellora.com/plain\tuser",
+       "navigation-cancelled\t0\thttp://app.pellora.com/plain"},
+      {"redirect\t0\thttps://app.pellora.com/chain\thttps://pellora.com/hop\t"
+       "http://example.org/plain",
+       "navigation-cancelled\t0\thttp://example.org/plain"},
+      {"redirect\t0\thttps://app.pellora.com/moved\thttps://app.pellora.com/landed\tuser",
+       "navigated\t0\thttps://app.pellora.com/landed"},
+  };
+  for (const auto& c : redirects) {
+    checks.expect(!program.raise(c.command, c.expected).empty(), "redirect: " + c.expected);
+  }
+  bool plain_loaded = false;
+  for (const auto& line : fixture.log_lines())
+    plain_loaded = plain_loaded || starts_with(line, "navigated\t0\thttp://");
+  checks.expect(!plain_loaded, "no redirect took the main window to an http address");
 
   // What the main window refuses and opens elsewhere reaches the user's default handler.
   checks.expect(opened_addresses.wait_for("mailto:someone@example.org"),
@@ -312,6 +330,16 @@ int main(int argc, char** argv) {
   for (const auto& c : on_app_host) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "permission: " + c.expected);
   }
+  // A frame of another origin inside the application page asks; the runtime names its origin.
+  const Case from_foreign_frame[] = {
+      {"permission\t0\t6\thttps://widget.example.org/\tuser", "permission-answered\t0\t6\tdeny"},
+      {"permission\t0\t1\thttps://widget.example.org/\tuser", "permission-answered\t0\t1\tdeny"},
+      {"permission\t0\t2\thttps://widget.example.org/\tuser", "permission-answered\t0\t2\tdeny"},
+  };
+  for (const auto& c : from_foreign_frame) {
+    checks.expect(!program.raise(c.command, c.expected).empty(),
+                  "permission from a foreign frame: " + c.expected);
+  }
   program.raise("navigation\t0\tmain\thttps://example.org/\tuser", "navigated\t0\t");
   checks.expect(
       !program.raise("permission\t0\t1\thttps://example.org/", "permission-answered\t0\t1\tdeny")
@@ -331,6 +359,11 @@ int main(int argc, char** argv) {
   checks.expect(starts_with(missing, "resource-response\t0\tpellora://localhost/no-such-page\t404"),
                 "missing local page: " + missing);
 
+  // A page's window.open without the user's input opens no window: the runtime consumes the
+  // input's activation with the first window, so the rest of one click's requests arrive without.
+  checks.expect(starts_with(program.raise("new-window\t0\tabout:blank", "new-window-"),
+                            "new-window-handled\t0\tabout:blank"),
+                "a pop-up without the user's input is denied");
   // A sign-in pop-up: a window of its own whose view is handed back to the runtime.
   auto opened = program.raise(
       "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680", "new-window-");
@@ -352,6 +385,16 @@ int main(int argc, char** argv) {
   checks.expect(close_script, "the pop-up gets its close script, in its main frame");
   checks.expect(!program.wait_for("bounds\t1\t0\t0\t520\t680").empty(),
                 "the pop-up's page area is 520 by 680");
+  // A redirect of its sign-in address to http is refused; the pop-up keeps its page.
+  std::size_t before_redirect = fixture.log_lines().size();
+  checks.expect(!program
+                     .raise("redirect\t1\thttps://accounts.google.com/next\t"
+                            "http://accounts.google.com/plain\tuser",
+                            "navigation-cancelled\t1\thttp://accounts.google.com/plain")
+                     .empty(),
+                "the pop-up refuses a redirect to http");
+  checks.expect(program.wait_for("close\t1", before_redirect, std::chrono::seconds(2)).empty(),
+                "the refused redirect leaves the pop-up open");
   // Its return to the application's host closes it and takes the main window there.
   std::size_t before_return = fixture.log_lines().size();
   program.raise("navigation\t1\tmain\thttps://app.pellora.com/auth/callback?code=1\tuser",

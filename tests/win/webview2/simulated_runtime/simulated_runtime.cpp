@@ -788,12 +788,23 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   // ---- events a test raises ----
 
   void start_navigation(const std::wstring& uri, bool user) {
-    auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs(uri, user));
-    for (auto& h : navigation_starting_.snapshot()) h->Invoke(this, args.get());
-    if (args->cancelled()) {
-      log({"navigation-cancelled", n(), escape(uri)});
-      return;
+    start_navigation(std::vector<std::wstring>{uri}, user);
+  }
+
+  // A main-frame navigation through the server's redirects: as the runtime does, each hop raises
+  // NavigationStarting again (the same navigation, its IsUserInitiated kept, IsRedirected set);
+  // a cancelled hop ends the navigation there and the document that was showing stays.
+  void start_navigation(const std::vector<std::wstring>& hops, bool user) {
+    for (std::size_t i = 0; i < hops.size(); ++i) {
+      auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs(hops[i], user));
+      for (auto& h : navigation_starting_.snapshot()) h->Invoke(this, args.get());
+      if (args->cancelled()) {
+        log({"navigation-cancelled", n(), escape(hops[i])});
+        return;
+      }
+      if (i + 1 < hops.size()) log({"redirected", n(), escape(hops[i]), escape(hops[i + 1])});
     }
+    const std::wstring& uri = hops.back();
     log({"navigated", n(), escape(uri)});
     source_ = uri;
     // The new document commits: its content starts loading.
@@ -1096,6 +1107,11 @@ void run_command(const std::wstring& line) {
   for (const auto& field : f) user = user || field == L"user";
   if (verb == L"navigation" && arg(2) == L"main") {
     view.start_navigation(arg(3), user);
+  } else if (verb == L"redirect") {
+    std::vector<std::wstring> hops;
+    for (std::size_t i = 2; i < f.size(); ++i)
+      if (f[i] != L"user") hops.push_back(f[i]);
+    if (!hops.empty()) view.start_navigation(hops, user);
   } else if (verb == L"navigation" && arg(2) == L"frame") {
     view.frame_navigation(arg(3));
   } else if (verb == L"new-window") {
