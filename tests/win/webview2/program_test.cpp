@@ -534,13 +534,16 @@ int main(int argc, char** argv) {
 
   // The user closes the main window in the middle of signing in; a second start brings it back,
   // at the application's address, beside the pop-up.
-  auto signing_in =
-      program.raise("new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680",
-                    "new-window-opened\t0\t");
-  checks.expect(!signing_in.empty(), "a second sign-in pop-up opens");
-  std::size_t before_close = fixture.log_lines().size();
+  // The error page of the renderer failures is left for the application first.
+  program.raise("navigation\t" + mv + "main\thttps://app.pellora.com/\tuser", "navigated\t" + mv);
+  auto signing_in = program.raise(
+      "new-window\t" + mv + "https://accounts.google.com/signin\tuser\t40\t30\t520\t680",
+      "new-window-opened\t" + mv);
+  checks.expect(!signing_in.empty(), "a sign-in pop-up opens");
+  std::size_t before_main_close = fixture.log_lines().size();
   PostMessageW(main_window, WM_CLOSE, 0, 0);
-  checks.expect(!program.wait_for("close\t0", before_close).empty(), "the main window closes");
+  checks.expect(!program.wait_for("close\t" + recreated_view, before_main_close).empty(),
+                "the main window closes");
   std::size_t before_again = fixture.log_lines().size();
   Program second{fixture};
   if (second.start(program_path)) {
