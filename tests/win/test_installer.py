@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_world import IDENTIFIER, PRODUCT, wait_for, wine_world, in_private_network  # noqa: E402
 
 INSTALLER = None
+MACHINE_WEBVIEW2_CLIENT = (r"HKLM\SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients"
+                           r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
 UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{IDENTIFIER}"
 OLD_TIME = 1_000_000_000  # 2001: no build is that old
 
@@ -75,12 +77,26 @@ class InstallerTest(unittest.TestCase):
                 "search", "--onlyvisible", "--name", f"^{PRODUCT}$"))
             wait_for("the window state", lambda: os.path.isfile(world.state_file()))
 
+            # The web data the runtime keeps for the program.
+            os.makedirs(world.local(IDENTIFIER, "WebView2", "EBWebView"), exist_ok=True)
             # The uninstaller copies itself away and runs from there: wait for its work.
             world.wine(installed(world, "uninstall.exe"), "/S")
             wait_for("the uninstall", lambda: not os.path.exists(installed(world)), timeout=60)
             self.assertFalse(os.path.exists(shortcut(world)))
             self.assertEqual(registered(world), {})
             self.assertTrue(os.path.isfile(world.state_file()), "the configuration stays")
+            self.assertTrue(os.path.isdir(world.local(IDENTIFIER, "WebView2")),
+                            "a silent uninstall keeps the web data")
+
+    def test_a_per_user_runtime_counts_beside_an_uninstalled_machine_one(self):
+        with wine_world() as world:
+            # What an uninstalled per-machine runtime leaves behind, beside a per-user install.
+            world.wine("reg", "add", MACHINE_WEBVIEW2_CLIENT, "/v", "pv", "/t", "REG_SZ", "/d",
+                       "0.0.0.0", "/f")
+            world.register_webview2_runtime()
+            # Without network the installer could not fetch the runtime: it must not try.
+            self.install(world, "/S")
+            self.assertTrue(os.path.isfile(installed(world, f"{PRODUCT}.exe")))
 
     def test_passive_update_waits_for_the_running_program(self):
         with wine_world() as world:
