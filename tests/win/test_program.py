@@ -113,8 +113,8 @@ class ProgramTest(unittest.TestCase):
     def test_at_150_percent_the_window_is_1440_by_900_logical_pixels(self):
         with open(PROGRAM, "rb") as f:
             image = f.read()
-        self.assertIn(b"PerMonitorV2", image, "the manifest declares per-monitor v2 awareness")
-        self.assertIn(b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", image, "Windows 10 and 11")
+        self.assertTrue(b"PerMonitorV2" in image, "the manifest declares per-monitor v2 awareness")
+        self.assertTrue(b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in image, "Windows 10 and 11")
         with wine_world(screen=(2560, 1600)) as world:
             # Wine's display scale, as its configuration sets it: 144 dots per inch.
             world.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
