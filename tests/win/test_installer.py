@@ -88,6 +88,35 @@ class InstallerTest(unittest.TestCase):
             self.assertTrue(os.path.isdir(world.local(IDENTIFIER, "WebView2")),
                             "a silent uninstall keeps the web data")
 
+    def test_interactive_uninstall_offers_to_remove_the_web_data(self):
+        for answer, kept in (("n", True), ("y", False)):
+            with wine_world() as world:
+                world.register_webview2_runtime()
+                self.install(world, "/S")
+                os.makedirs(world.local(IDENTIFIER, "WebView2", "EBWebView"))
+                os.makedirs(world.config_dir())
+                world.launch("/unix", installed(world, "uninstall.exe"))
+                # Its confirmation page: "Uninstall" is the default button.
+                # (Wine ends its title with more than the caption's text.)
+                world.press(world.find_window(f"{PRODUCT} Uninstall.*"), "Return")
+                # The question about the web data, in a box of its own.
+                def question():
+                    ids = world.xdotool("search", "--onlyvisible", "--name",
+                                        f"^{PRODUCT} Uninstall").split()
+                    return ids if len(ids) > 1 else None
+                box = wait_for("the question about the web data", question)[-1]
+                # The box has the keyboard focus; a click could land on one of its buttons.
+                world.xdotool("windowfocus", "--sync", box)
+                world.xdotool("key", answer)
+                wait_for("the uninstall", lambda: not os.path.exists(installed(world)), timeout=60)
+                if kept:
+                    time.sleep(2)
+                else:
+                    wait_for("the web data's removal",
+                             lambda: not os.path.exists(world.local(IDENTIFIER)), timeout=30)
+                self.assertEqual(os.path.isdir(world.local(IDENTIFIER, "WebView2")), kept, answer)
+                self.assertTrue(os.path.isdir(world.config_dir()), "the configuration stays")
+
     def test_a_per_user_runtime_counts_beside_an_uninstalled_machine_one(self):
         with wine_world() as world:
             # What an uninstalled per-machine runtime leaves behind, beside a per-user install.

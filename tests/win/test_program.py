@@ -116,10 +116,14 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(b"PerMonitorV2" in image, "the manifest declares per-monitor v2 awareness")
         self.assertTrue(b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in image, "Windows 10 and 11")
         with wine_world(screen=(2560, 1600)) as world:
-            # Wine's display scale, as its configuration sets it: 144 dots per inch.
+            # Saved at 100 %, then Wine's display scale as its configuration sets it: 144 dots
+            # per inch. A restart at the other scale keeps the logical size.
+            at_100 = self.run_until_quit(world)
+            self.assertEqual(saved_place(world.read_state())[2:], (1440, 900))
             world.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                        "REG_DWORD", "/d", "144", "/f")
             shown = self.run_until_quit(world)
+            self.assertGreater(shown[2], at_100[2])
             self.assertGreaterEqual(shown[2], 2160, "drawn at 150 %, not stretched")
             self.assertGreater(shown[3], 1350)
             # The file keeps logical pixels: a restart at another scale keeps the size.

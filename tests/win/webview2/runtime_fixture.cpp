@@ -67,6 +67,9 @@ std::filesystem::path RuntimeFixture::install(const FakeInstall& what) {
   HKEY root = root_of(what.scope);
   set_text(root, software_of(what.scope) + L"\\Clients\\" + what.channel, L"pv", what.version);
   if (what.record_folder) {
+    // The client state an install writes beside: its version and the version's folder.
+    set_text(root, software_of(what.scope) + L"\\ClientState\\" + what.channel, L"pv",
+             what.version);
     set_text(root, software_of(what.scope) + L"\\ClientState\\" + what.channel, L"EBWebView",
              folder.wstring());
   }

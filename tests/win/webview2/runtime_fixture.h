@@ -21,7 +21,9 @@ inline constexpr wchar_t kCanaryChannel[] = L"{65C35B14-6C1D-4122-AC46-7148CC9D6
 struct FakeInstall {
   Scope scope = Scope::PerUser;
   std::wstring version = L"120.0.2210.144";
-  bool record_folder = true;   // write the client-state "EBWebView" value naming the version folder
+  // Write the client state as an install does ("pv", and "EBWebView" naming the version folder),
+  // as tests/win/wine_world.py registers the runtime for the program's tests.
+  bool record_folder = true;
   bool place_dll = true;       // put the client DLL into the version folder
   std::filesystem::path base;  // the folder holding "<version>\EBWebView\x64\"; empty: default
   // The channel's client key: the WebView2 Runtime's, or a preview channel's of the browser.
