@@ -116,7 +116,8 @@ int apply_geometry(Window& window, const WindowGeometry& g) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
   const SIZE frame = frame_extent(hwnd);
-  const int saved_x = stretched_place(g) ? g.prev_x : g.x, saved_y = stretched_place(g) ? g.prev_y : g.y;
+  const int saved_x = stretched_place(g) ? g.prev_x : g.x;
+  const int saved_y = stretched_place(g) ? g.prev_y : g.y;
   const RECT saved_at{saved_x, saved_y, saved_x + 1, saved_y + 1};
   const double scale = dpi_at(saved_at) / 96.0;
   int width = static_cast<int>(std::lround(to_int(g.width) * scale));
@@ -142,7 +143,10 @@ int apply_geometry(Window& window, const WindowGeometry& g) {
   placement.ptMinPosition = {-1, -1};
   placement.ptMaxPosition = {-1, -1};
   placement.rcNormalPosition = outer;
+  // The size is already the one for the monitor it lands on.
+  window.placing = true;
   SetWindowPlacement(hwnd, &placement);
+  window.placing = false;
   window.start_fullscreen = g.fullscreen;
   if (!g.visible) return SW_HIDE;
   return g.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;

@@ -352,6 +352,11 @@ int main(int argc, char** argv) {
   // goes first, limited to local content (the table admits no remote caller), and its scheme is
   // answered by the program for local callers alone.
   std::size_t local_start = fixture.log_lines().size();
+  // This program runs at 150 % (Wine's display scale, as its configuration sets it), which its
+  // windows' scale queries must report.
+  const DWORD dpi_150 = 144;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi_150,
+                  sizeof dpi_150);
   const auto since = [&](std::size_t from) {
     auto all = fixture.log_lines();
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
@@ -412,6 +417,11 @@ int main(int argc, char** argv) {
                   "the window labels: " + windows);
     auto title = call("plugin:window|title", local, "{}");
     checks.expect(title.ends_with("\t\"Pellora\""), "the caller's window title: " + title);
+    auto scale = call("plugin:window|scale_factor", local, "{}");
+    checks.expect(scale.ends_with("\t1.5"), "the window's scale is the display's: " + scale);
+    auto monitor = call("plugin:window|current_monitor", local, "{}");
+    checks.expect(monitor.find("\"scaleFactor\":1.5") != std::string::npos,
+                  "the monitor's scale is the display's: " + monitor);
     auto size = call("plugin:window|inner_size", local, "{}");
     checks.expect(
         size.find("\t200\t") != std::string::npos && size.find("\"width\":") != std::string::npos,
@@ -451,6 +461,7 @@ int main(int argc, char** argv) {
 
     program.stop();
   }
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
 
   if (checks.failures) {
     for (const auto& line : fixture.log_lines())
