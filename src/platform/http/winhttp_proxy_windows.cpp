@@ -26,7 +26,8 @@ SessionAccess session_access(bool automatic_available, const UserProxySettings& 
     access.proxy = user.proxy;
     access.bypass = user.bypass;
   } else {
-    access.access_type = WINHTTP_ACCESS_TYPE_NO_PROXY;
+    // No proxy of the user's own: the machine-wide WinHTTP setting, if an administrator made one.
+    access.access_type = WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
   }
   return access;
 }
@@ -50,11 +51,9 @@ HINTERNET open_session(const std::wstring& user_agent, SessionAccess& access) {
   if (session || GetLastError() != ERROR_INVALID_PARAMETER) return session;
   access = session_access(false, read_user_proxy_settings().value_or(UserProxySettings{}));
   const bool named = access.access_type == WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-  return WinHttpOpen(user_agent.c_str(), access.access_type,
-                     named ? access.proxy.c_str() : WINHTTP_NO_PROXY_NAME,
-                     named && !access.bypass.empty() ? access.bypass.c_str()
-                                                     : WINHTTP_NO_PROXY_BYPASS,
-                     0);
+  return WinHttpOpen(
+      user_agent.c_str(), access.access_type, named ? access.proxy.c_str() : WINHTTP_NO_PROXY_NAME,
+      named && !access.bypass.empty() ? access.bypass.c_str() : WINHTTP_NO_PROXY_BYPASS, 0);
 }
 
 void resolve_request_proxy(HINTERNET session, HINTERNET request, const std::wstring& url,

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/opener/page_script.h"
-#include "platform/win32/web_view.h"
 #include "platform/win32/web_profile.h"
+#include "platform/win32/web_view.h"
 #include "platform/win32/webview2/environment_loader.h"
 #include "platform/win32/webview2/runtime_missing.h"
 #include "platform/win32/wide_text.h"

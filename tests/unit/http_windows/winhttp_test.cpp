@@ -247,9 +247,9 @@ TEST_F(WinHttp, WebContentClientIsCancelledAndBounded) {
 TEST(WinHttpSession, FollowsTheUsersProxySettings) {
   using http::winhttp::session_access;
   using http::winhttp::UserProxySettings;
-  EXPECT_EQ(session_access(true, {true, L"http://wpad/proxy.pac", L"proxy:8080", L"<local>"})
-                .access_type,
-            DWORD{WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY});
+  EXPECT_EQ(
+      session_access(true, {true, L"http://wpad/proxy.pac", L"proxy:8080", L"<local>"}).access_type,
+      DWORD{WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY});
   EXPECT_FALSE(session_access(true, {}).resolve_per_request);
 
   struct Case {
@@ -259,12 +259,16 @@ TEST(WinHttpSession, FollowsTheUsersProxySettings) {
     bool per_request;
   };
   const Case cases[] = {
-      {"no proxy", {}, WINHTTP_ACCESS_TYPE_NO_PROXY, false},
-      {"a fixed proxy", {false, L"", L"proxy:8080", L"<local>"}, WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+      {"no proxy of the user's: the machine's", {}, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, false},
+      {"a fixed proxy",
+       {false, L"", L"proxy:8080", L"<local>"},
+       WINHTTP_ACCESS_TYPE_NAMED_PROXY,
        false},
-      {"a PAC script", {false, L"http://config/proxy.pac", L"", L""}, WINHTTP_ACCESS_TYPE_NO_PROXY,
+      {"a PAC script",
+       {false, L"http://config/proxy.pac", L"", L""},
+       WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
        true},
-      {"automatic detection", {true, L"", L"", L""}, WINHTTP_ACCESS_TYPE_NO_PROXY, true},
+      {"automatic detection", {true, L"", L"", L""}, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, true},
       {"a script beside a fixed proxy",
        {false, L"http://config/proxy.pac", L"proxy:8080", L""},
        WINHTTP_ACCESS_TYPE_NAMED_PROXY,

@@ -49,7 +49,8 @@ Reached reached_since(const RuntimeFixture& fixture, std::size_t from) {
 }
 
 void set_policy(HKEY root, const wchar_t* setting, const wchar_t* name, const std::wstring& value) {
-  const std::wstring key = std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + setting;
+  const std::wstring key =
+      std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + setting;
   RegSetKeyValueW(root, key.c_str(), name, REG_SZ, value.c_str(),
                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
@@ -142,8 +143,8 @@ void check_overrides(Checks& checks, RuntimeFixture& fixture, CreateWithOptions 
 
     from = fixture.log_lines().size();
     bool done = false;
-    auto options = ComRef<api::ICoreWebView2EnvironmentOptions>::adopt(
-        make_environment_options({}));
+    auto options =
+        ComRef<api::ICoreWebView2EnvironmentOptions>::adopt(make_environment_options({}));
     auto handler = ComRef<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(
         new FunctionHandler<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                             HRESULT, api::ICoreWebView2Environment*>(
@@ -218,7 +219,8 @@ int main() {
       "the entry receives the user data folder, join and installed-runtime kind");
   checks.expect(fixture.log_has("option-scheme\tpellora\tsecure\tauthority\t"),
                 "the entry receives our options object");
-  checks.expect(fixture.log_has("option-language\t-"), "an unset language reaches the runtime as null");
+  checks.expect(fixture.log_has("option-language\t-"),
+                "an unset language reaches the runtime as null");
   checks.expect(fixture.log_has("option-target-version\t140.0.3415.0"),
                 "the options name the SDK release the declarations follow");
   if (checks.failures) {

@@ -200,10 +200,9 @@ int main(int argc, char** argv) {
   checks.expect(!program.wait_for("visible\t0\ton").empty(), "the view is shown");
   checks.expect(!program.wait_for("navigate\t0\thttps://pellora.com/launch?").empty(),
                 "first start opens the first-run address");
-  for (const char* setting :
-       {"settings\t0\tdev-tools\toff", "settings\t0\tcontext-menus\ton",
-        "settings\t0\tstatus-bar\toff", "settings\t0\taccelerator-keys\ton",
-        "settings\t0\tzoom-control\toff"}) {
+  for (const char* setting : {"settings\t0\tdev-tools\toff", "settings\t0\tcontext-menus\ton",
+                              "settings\t0\tstatus-bar\toff", "settings\t0\taccelerator-keys\ton",
+                              "settings\t0\tzoom-control\toff"}) {
     checks.expect(fixture.log_has(setting), std::string("setting: ") + setting);
   }
   auto bounds = program.wait_for("bounds\t0\t0\t0\t");
@@ -248,21 +247,28 @@ int main(int argc, char** argv) {
   // Permissions by kind, on the application's host and elsewhere.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
   const Case on_app_host[] = {
-      {"permission\t0\t1\thttps://app.pellora.com/", "permission-answered\t0\t1\tallow\tthis-request"},
-      {"permission\t0\t2\thttps://app.pellora.com/", "permission-answered\t0\t2\tallow\tthis-request"},
-      {"permission\t0\t6\thttps://app.pellora.com/", "permission-answered\t0\t6\tallow\tthis-request"},
-      {"permission\t0\t3\thttps://app.pellora.com/", "permission-answered\t0\t3\tdefault\tin-profile"},
-      {"permission\t0\t4\thttps://app.pellora.com/", "permission-answered\t0\t4\tdefault\tin-profile"},
-      {"permission\t0\t9\thttps://app.pellora.com/", "permission-answered\t0\t9\tdefault\tin-profile"},
+      {"permission\t0\t1\thttps://app.pellora.com/",
+       "permission-answered\t0\t1\tallow\tthis-request"},
+      {"permission\t0\t2\thttps://app.pellora.com/",
+       "permission-answered\t0\t2\tallow\tthis-request"},
+      {"permission\t0\t6\thttps://app.pellora.com/",
+       "permission-answered\t0\t6\tallow\tthis-request"},
+      {"permission\t0\t3\thttps://app.pellora.com/",
+       "permission-answered\t0\t3\tdefault\tin-profile"},
+      {"permission\t0\t4\thttps://app.pellora.com/",
+       "permission-answered\t0\t4\tdefault\tin-profile"},
+      {"permission\t0\t9\thttps://app.pellora.com/",
+       "permission-answered\t0\t9\tdefault\tin-profile"},
   };
   for (const auto& c : on_app_host) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "permission: " + c.expected);
   }
   program.raise("navigation\t0\tmain\thttps://example.org/\tuser", "navigated\t0\t");
-  checks.expect(
-      !program.raise("permission\t0\t1\thttps://example.org/", "permission-answered\t0\t1\tdeny\tthis-request")
-           .empty(),
-      "permission: microphone denied away from the application's host");
+  checks.expect(!program
+                     .raise("permission\t0\t1\thttps://example.org/",
+                            "permission-answered\t0\t1\tdeny\tthis-request")
+                     .empty(),
+                "permission: microphone denied away from the application's host");
 
   // The local content scheme.
   auto served = program.raise("resource\t0\tpellora://localhost/index.html\t-",

@@ -56,9 +56,9 @@ Status create_environment(const RuntimeInstall& install, const EnvironmentSettin
   // A user data folder named by policy or environment replaces the program's own.
   std::wstring user_data_folder =
       read_runtime_overrides().user_data_folder.value_or(settings.user_data_folder);
-  HRESULT hr = entry(TRUE, kInstalledRuntime,
-                     user_data_folder.empty() ? nullptr : user_data_folder.c_str(), options.get(),
-                     done.get());
+  HRESULT hr =
+      entry(TRUE, kInstalledRuntime, user_data_folder.empty() ? nullptr : user_data_folder.c_str(),
+            options.get(), done.get());
   if (FAILED(hr)) {
     return fail("the WebView2 runtime refused to create an environment: " + hresult_text(hr));
   }

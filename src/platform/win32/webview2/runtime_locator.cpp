@@ -74,7 +74,7 @@ std::wstring last_component(const std::wstring& path) {
 // beside the version ("EBWebView" of the client-state key, a version folder), then the default
 // place under the hive's install base.
 std::vector<std::wstring> candidate_folders(const Hive& hive, const Channel& channel,
-                                           const std::wstring& version) {
+                                            const std::wstring& version) {
   std::vector<std::wstring> folders;
   auto recorded = read_text(
       hive.root, std::wstring(hive.software) + L"ClientState\\" + channel.guid, L"EBWebView");

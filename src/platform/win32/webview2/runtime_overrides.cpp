@@ -94,8 +94,8 @@ RuntimeOverrides read_runtime_overrides() {
   auto preference =
       setting(L"ReleaseChannelPreference", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", program);
   auto search_kind = setting(L"ChannelSearchKind", L"WEBVIEW2_CHANNEL_SEARCH_KIND", program);
-  overrides.least_stable_first = (preference && *preference == L"1") ||
-                                 (search_kind && *search_kind == L"1");
+  overrides.least_stable_first =
+      (preference && *preference == L"1") || (search_kind && *search_kind == L"1");
   return overrides;
 }
 
