@@ -4,8 +4,10 @@
 # network and mount namespace); then the Windows program's tests under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLORA_WERROR=ON >/dev/null
+scripts/install-deps.sh  # every group: build, tests, Linux packages, the Windows build
+# The benchmarks too, should scripts/run.sh have configured build/ without them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLORA_WERROR=ON \
+  -DPELLORA_BENCH=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 "$@"
 scripts/test-windows.sh

@@ -108,8 +108,13 @@ using NavigationRefusedHandler = std::function<void(const url::Url& target)>;
 using NewWindowHandler =
     std::function<NewWindowAnswer(const url::Url& requested, const WindowFeatures& features)>;
 // `top_level_url` is the web view's current top-level address, unset when it cannot be read.
-using PermissionHandler = std::function<PermissionAnswer(
-    const std::optional<url::Url>& top_level_url, PermissionKind kind)>;
+// `requester` is the address (or origin) of the document that asked, as far as the backend can
+// tell: the frame the engine names, or where it names none, the frame the user's input that
+// caused the request reached; the top-level address for the main frame's own request. Unset when
+// nothing tells who asked.
+using PermissionHandler =
+    std::function<PermissionAnswer(const std::optional<url::Url>& top_level_url,
+                                   PermissionKind kind, const std::optional<url::Url>& requester)>;
 
 // ---- windows ------------------------------------------------------------------------------------
 
@@ -144,6 +149,11 @@ Status navigate(App& app, std::string_view label, const url::Url& target);
 Status eval_script(App& app, std::string_view label, std::string_view script);
 // An ordinary close request, as the user's close button makes.
 Status request_close(App& app, std::string_view label);
+// A second start of the program hands over to the running one, which brings its main window (the
+// first configured one) to the front. When that window is gone, closed while a sign-in pop-up
+// stayed open, the handler registered here builds it again first; without one, the window in
+// front is brought forward instead.
+void on_main_window_missing(App& app, std::function<void(App&)> handler);
 
 // ---- event loop ---------------------------------------------------------------------------------
 

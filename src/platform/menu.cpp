@@ -76,6 +76,33 @@ std::optional<PredefinedShortcut> predefined_shortcut(PredefinedKind kind) {
   }
 }
 
+std::vector<bool> shown_items(const std::vector<MenuItem>& items) {
+  auto hidden_kind = [](const MenuItem& item) {
+    return item.predefined == PredefinedKind::Hide ||
+           item.predefined == PredefinedKind::HideOthers ||
+           item.predefined == PredefinedKind::ShowAll;
+  };
+  auto separator = [](const MenuItem& item) {
+    return item.predefined == PredefinedKind::Separator;
+  };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<bool> shown(items.size(), false);
+  std::size_t pending_separator = kNone;  // shown only when an item follows it
+  bool any_shown = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (hidden_kind(items[i])) continue;
+    if (separator(items[i])) {
+      if (any_shown && pending_separator == kNone) pending_separator = i;
+      continue;
+    }
+    if (pending_separator != kNone) shown[pending_separator] = true;
+    pending_separator = kNone;
+    shown[i] = true;
+    any_shown = true;
+  }
+  return shown;
+}
+
 namespace {
 
 std::string_view trim(std::string_view s) {

@@ -61,6 +61,10 @@ struct PredefinedShortcut {
   bool bound = false;
 };
 std::optional<PredefinedShortcut> predefined_shortcut(PredefinedKind kind);
+// Which of a submenu's items a menu bar shows. Hiding an application and its siblings (Hide,
+// Hide Others, Show All) has no meaning on Windows or on the Linux desktops, so those are left out,
+// and so is a separator that would then stand first, last or beside another.
+std::vector<bool> shown_items(const std::vector<MenuItem>& items);
 // Parses accelerator notation such as "CmdOrCtrl+Shift+H"; nullopt when it cannot be parsed.
 std::optional<Accelerator> parse_accelerator(const std::string& text);
 

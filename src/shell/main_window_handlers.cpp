@@ -22,8 +22,9 @@ platform::NavigationRefusedHandler make_main_navigation_refused_handler(
 
 platform::PermissionHandler make_main_permission_handler(std::optional<url::Url> app_url) {
   return [app_url = std::move(app_url)](const std::optional<url::Url>& top_level_url,
-                                        platform::PermissionKind kind) {
-    return main_permission_answer(top_level_url, kind, app_url);
+                                        platform::PermissionKind kind,
+                                        const std::optional<url::Url>& requester) {
+    return main_permission_answer(top_level_url, kind, requester, app_url);
   };
 }
 

@@ -16,15 +16,17 @@ NavigationDecision main_navigation_decision(const url::Url& target,
 
 platform::PermissionAnswer main_permission_answer(const std::optional<url::Url>& top_level_url,
                                                   platform::PermissionKind kind,
+                                                  const std::optional<url::Url>& requester,
                                                   const std::optional<url::Url>& app_url) {
   using platform::PermissionAnswer;
   using platform::PermissionKind;
-  // Frames inside the application page are judged by the page's own address.
   if (!top_level_url || !same_app_host(*top_level_url, app_url)) return PermissionAnswer::Deny;
   switch (kind) {
     case PermissionKind::Microphone:
     case PermissionKind::Camera:
     case PermissionKind::ClipboardRead:
+      // The application page lends nothing to the frames of other origins it shows.
+      if (!requester || !same_app_host(*requester, app_url)) return PermissionAnswer::Deny;
       return PermissionAnswer::Allow;
     case PermissionKind::Geolocation:
     case PermissionKind::Notifications:

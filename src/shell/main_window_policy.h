@@ -19,9 +19,13 @@ NavigationDecision main_navigation_decision(const url::Url& target,
                                             const std::optional<url::Url>& app_url);
 
 // Microphone, camera and clipboard read are granted only while the top-level document is on the
-// application host; geolocation, notifications and every other kind stay with the engine.
+// application host, and only to the application's own documents: a frame of another origin
+// inside the application page (a widget, an advert, a previewed e-mail) is denied, and so is a
+// request whose asker is unknown. Geolocation, notifications and every other kind stay with the
+// engine.
 platform::PermissionAnswer main_permission_answer(const std::optional<url::Url>& top_level_url,
                                                   platform::PermissionKind kind,
+                                                  const std::optional<url::Url>& requester,
                                                   const std::optional<url::Url>& app_url);
 
 platform::NavigationHandler make_main_navigation_handler(std::optional<url::Url> app_url);

@@ -27,33 +27,20 @@ std::string missing_main_message(const platform::ShellConfig& config) {
   return config.source_file + " declares no window labelled \"main\"";
 }
 
-Status run_setup(platform::App& app, bool has_updater, const std::string& product_name,
-                 const UpdateHooks& hooks) {
-  const platform::ShellConfig& config = platform::config(app);
+namespace {
 
-  // The application submenu is labelled with the product name.
-  const std::string menu_label = product_name;
-
-  // The first entry labelled exactly "main"; the sequence changes only its own copy.
-  const platform::WindowEntry* configured =
-      platform::find_window_entry(config, platform::MAIN_WINDOW_LABEL);
-  if (!configured) return fail(missing_main_message(config));
-  platform::WindowEntry entry = *configured;
-
-  // Once a window-state file exists, the saved state decides whether the window is maximized.
-  if (entry.maximized) {
-    if (std::optional<std::string> dir = platform::app_config_dir(app)) {
-      if (file_present((std::filesystem::path(*dir) / WINDOW_STATE_FILE).string()))
-        entry.maximized = false;
-    }
+// Once a window-state file exists, the saved state decides whether the window is maximized.
+void leave_maximized_to_saved_state(platform::App& app, platform::WindowEntry& entry) {
+  if (!entry.maximized) return;
+  if (std::optional<std::string> dir = platform::app_config_dir(app)) {
+    if (file_present((std::filesystem::path(*dir) / WINDOW_STATE_FILE).string()))
+      entry.maximized = false;
   }
+}
 
-  // `app_url` comes from the configured start address, before the first-run page may replace it.
-  const std::optional<url::Url> app_url = app_url_from(entry);
-
-  // On the very first start the launch page replaces the start address.
-  if (app_url) run_first_run_step(app, entry, *app_url);
-
+// The main window from its entry, with the web-content policy that `app_url` calls for.
+platform::WindowBuilder main_window_builder(platform::App& app, platform::WindowEntry entry,
+                                            const std::optional<url::Url>& app_url) {
   platform::WindowBuilder builder;
   builder.entry = std::move(entry);
 
@@ -67,8 +54,38 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
     builder.main_frame_scripts.push_back(link_routing_script(*app_url));
     builder.on_permission = make_main_permission_handler(app_url);
   }
+  return builder;
+}
 
-  if (Status built = platform::build_window(app, std::move(builder)); !built) return built;
+}  // namespace
+
+Status run_setup(platform::App& app, bool has_updater, const std::string& product_name,
+                 const UpdateHooks& hooks) {
+  const platform::ShellConfig& config = platform::config(app);
+
+  // The application submenu is labelled with the product name.
+  const std::string menu_label = product_name;
+
+  // The first entry labelled exactly "main"; the sequence changes only its own copy.
+  const platform::WindowEntry* configured =
+      platform::find_window_entry(config, platform::MAIN_WINDOW_LABEL);
+  if (!configured) return fail(missing_main_message(config));
+  platform::WindowEntry entry = *configured;
+
+  const platform::WindowEntry configured_entry = entry;
+  leave_maximized_to_saved_state(app, entry);
+
+  // `app_url` comes from the configured start address, before the first-run page may replace it.
+  const std::optional<url::Url> app_url = app_url_from(entry);
+
+  // On the very first start the launch page replaces the start address.
+  if (app_url) run_first_run_step(app, entry, *app_url);
+
+  if (Status built =
+          platform::build_window(app, main_window_builder(app, std::move(entry), app_url));
+      !built) {
+    return built;
+  }
 
   if (Status menu = platform::set_app_menu(app, app_menu(menu_label, app_url.has_value())); !menu) {
     return menu;
@@ -76,6 +93,15 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
 
   // Home and Reload need the application address.
   if (app_url) platform::on_menu_event(app, make_menu_handler(*app_url));
+
+  // A second start while the user has closed the main window and a sign-in pop-up stayed open
+  // builds it again, at its configured address: never the launch page a second time.
+  platform::on_main_window_missing(app, [configured_entry, app_url](platform::App& running) {
+    platform::WindowEntry again = configured_entry;
+    leave_maximized_to_saved_state(running, again);
+    ignore_failure(platform::build_window(running, main_window_builder(running, again, app_url)),
+                   "building the main window again");
+  });
 
   // The update thread starts only once the main window and the menu exist.
   if (has_updater && hooks.start_update_task) hooks.start_update_task(app);

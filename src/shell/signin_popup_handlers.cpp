@@ -34,9 +34,8 @@ platform::NewWindowHandler make_popup_new_window_handler() {
 }
 
 platform::PermissionHandler make_popup_permission_handler() {
-  return [](const std::optional<url::Url>&, platform::PermissionKind) {
-    return platform::PermissionAnswer::Deny;
-  };
+  return [](const std::optional<url::Url>&, platform::PermissionKind,
+            const std::optional<url::Url>&) { return platform::PermissionAnswer::Deny; };
 }
 
 platform::NewWindowHandler make_main_new_window_handler(platform::App& app,

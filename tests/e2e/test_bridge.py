@@ -207,8 +207,11 @@ def serve_update(w, after, version="9.9.9"):
     installer = os.path.join(folder, "pellora-%s.bin" % version)
     with open(installer, "wb") as f:
         f.write(b"#!/bin/sh\nexit 0\n")
+    # The trusted comment tools/make-feed writes: the program installs only the release it names.
+    comment = "version:%s platform:linux-x86_64-bin,linux-x86_64 file:%s" % (
+        version, os.path.basename(installer))
     subprocess.run(["minisign", "-S", "-s", UPDATE_KEY, "-m", installer, "-x",
-                    installer + ".minisig", "-t", "pellora %s" % version],
+                    installer + ".minisig", "-t", comment],
                    check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
     with open(installer, "rb") as f:
         payload = f.read()

@@ -60,6 +60,11 @@ void fire_window_event(App& app, const WindowEvent& event) {
   if (app.registered.window_event_handler) app.registered.window_event_handler(app, event);
 }
 
+void hand_over_second_start(App& app) {
+  if (app.config.windows.empty() || find_window(app, app.config.windows.front().label)) return;
+  if (app.main_window_missing) app.main_window_missing(app);
+}
+
 Window* find_window(App& app, std::string_view label) {
   for (auto& window : app.windows) {
     if (window.open && window.builder.entry.label == label) return &window;
@@ -119,6 +124,10 @@ Status request_close(App& app, std::string_view label) {
   if (auto* still = memory::find_window(app, name)) still->open = false;
   memory::fire_window_event(app, {name, WindowEventKind::Destroyed});
   return ok();
+}
+
+void on_main_window_missing(App& app, std::function<void(App&)> handler) {
+  app.main_window_missing = std::move(handler);
 }
 
 bool post_task(App& app, std::function<void(App&)> task) {

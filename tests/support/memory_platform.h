@@ -74,6 +74,8 @@ struct App {
   std::vector<std::pair<std::string, std::string>> page_scripts;
   std::optional<Menu> menu;
   std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
+  // on_main_window_missing()
+  std::function<void(App&)> main_window_missing;
   std::vector<RunEventKind> run_events;    // announced by run_event_loop, in order
   int window_state_saves = 0;              // successful and failed attempts
   std::optional<std::string> setup_error;  // the text run_event_loop printed
@@ -92,6 +94,9 @@ App& make_app(const ShellConfig& config, Options options = {});
 int run_tasks(App& app);
 // Delivers a menu event to every registered menu handler.
 void fire_menu_event(App& app, const std::string& id);
+// What a second start of the program asks of this one, as the backends do it: the main window
+// (the first configured one) is built again by the registered handler when it is gone.
+void hand_over_second_start(App& app);
 // Delivers a window event to the registered window-event handler.
 void fire_window_event(App& app, const WindowEvent& event);
 // The open window with the label, or null.

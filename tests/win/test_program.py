@@ -91,24 +91,44 @@ class ProgramTest(unittest.TestCase):
 
     def test_place_on_no_monitor_is_moved_on_screen(self):
         with wine_world() as world:
-            # (x, y, width, height) as saved; the last is taller than the screen.
+            # (x, y, width, height) as saved; the last two are larger than the screen.
             for place in [(5000, 4000, 1100, 700), (-3000, 200, 1100, 700),
-                          (100, -2000, 1100, 700), (100, 50, 1100, 5000)]:
+                          (100, -2000, 1100, 700), (100, 50, 1100, 5000),
+                          (300, 200, 2400, 700)]:
                 world.write_state({"main": geometry(*place)})
                 shown = self.run_until_quit(world)
                 x, y, width, height = saved_place(world.read_state())
-                self.assertEqual(width, 1100, place)
                 self.assertTrue(0 <= x and x + width <= SCREEN[0], (place, x))
-                if place[3] > SCREEN[1]:
-                    # A usable place is kept; the size shrinks to the screen's, menu bar included.
-                    self.assertEqual((x, y), place[:2])
-                    self.assertLessEqual(shown[3], SCREEN[1])
-                    continue
-                self.assertEqual(height, place[3], place)
                 self.assertTrue(0 <= y and y + height <= SCREEN[1], (place, y))
                 # The whole window, menu bar included, is on the screen.
                 self.assertTrue(0 <= shown[0] and shown[0] + shown[2] <= SCREEN[0], (place, shown))
                 self.assertTrue(0 <= shown[1] and shown[1] + shown[3] <= SCREEN[1], (place, shown))
+                if place[2] > SCREEN[0] or place[3] > SCREEN[1]:
+                    # Made smaller to fit, and moved only as far as it must to lie on the screen.
+                    if place[2] <= SCREEN[0]:
+                        self.assertEqual((x, width), (place[0], place[2]), place)
+                    if place[3] <= SCREEN[1]:
+                        self.assertEqual((y, height), (place[1], place[3]), place)
+                    continue
+                self.assertEqual((width, height), place[2:], place)
+
+    def test_session_end_saves_the_window_and_ends_the_program(self):
+        with wine_world() as world:
+            world.write_state({"main": geometry(217, 133, 1111, 707)})
+            program = world.start_program(PROGRAM)
+            world.find_window()
+            time.sleep(0.5)  # restored and shown
+            os.remove(world.state_file())
+            # What the system does at logout: every top-level window is asked whether the session
+            # may end, then told that it ends.
+            world.wine("wineboot", "--end-session", timeout=60)
+            try:
+                status = program.wait(timeout=30)
+            except Exception:
+                program.kill()
+                raise
+            self.assertEqual(status, 0, program.stderr.read())
+            self.assertEqual(saved_place(world.read_state()), (217, 133, 1111, 707))
 
     def test_at_150_percent_the_window_is_1440_by_900_logical_pixels(self):
         with open(PROGRAM, "rb") as f:

@@ -3,7 +3,7 @@
 The 1.0.1 installer of the bridge test edition is installed silently; the installed program, told
 by QEL_UPDATE_FEED to read a feed on the loopback HTTPS server, finds 1.2.0 there (signed with the
 test editions' update key by tools/make-feed), downloads and verifies its installer, and installs
-it only when the user quits: on Ctrl+Q it starts the installer in passive mode and ends with status
+it only when the user quits (not when the session ends): on Ctrl+Q it starts the installer in passive mode and ends with status
 0. The installer waits for the program to end, replaces it, and the installed program's version
 block then says 1.2.0; started again, that program finds nothing newer, and a start after the
 installer has ended removes the installer file it left in the temporary folder.
@@ -110,7 +110,7 @@ def serve_release(folder):
     feed = os.path.join(folder, "latest.json")
     linux = os.path.join(folder, "pellora-linux.run")
     with open(linux, "wb") as f:
-        f.write(b"#!/bin/sh\n# not for this platform\n")
+        f.write(b"#!/bin/sh\nVERSION='%s'\n# not for this platform\n" % NEW.encode())
     make_feed("--installer", linux, "--version", NEW, "--notes", "update cycle test",
               "--url", origin + "/channel/pellora-linux.run", "--platform", "linux-x86_64-bin",
               "--output", feed)
@@ -164,6 +164,23 @@ class UpdateCycleTest(unittest.TestCase):
             self.assertEqual(version_block(world, program_file)["FileVersion"], OLD)
             self.assertEqual(registered_version(world), OLD)
 
+            # The session ends (logout, shutdown) with the update waiting: the program ends and
+            # starts no installer, which the ending session could cut off half-way.
+            world.wine("wineboot", "--end-session", timeout=60)
+            self.assertEqual(program.wait(timeout=60), 0)
+            errors.read_to_end()
+            self.assertEqual(errors.update_lines(),
+                             [f"qel-update: {NEW} downloaded, installs on quit"])
+            time.sleep(2)  # the time an installer would take to register itself
+            self.assertEqual(registered_version(world), OLD)
+            self.assertEqual(leftover_installers(world), [])
+
+            # The next start downloads it again.
+            program = world.start_program(program_file, env={"QEL_UPDATE_FEED": feed_url})
+            errors = StandardError(program)
+            window = world.find_window(timeout=FIRST_START)
+            wait_for("the download again", lambda: errors.update_lines(), timeout=120)
+
             # The program starts the installer and ends; the installer waits for that end.
             self.quit(world, program, window)
             wait_for("the installer's registration of 1.2.0",
@@ -171,8 +188,8 @@ class UpdateCycleTest(unittest.TestCase):
             self.assertEqual(version_block(world, program_file),
                              {"fixed": f"{NEW}.0", "FileVersion": NEW, "ProductVersion": NEW,
                               "ProductName": PRODUCT})
-            self.assertEqual(len(requests_for(installer_path)), downloads + 1,
-                             "the installer was not downloaded exactly once")
+            self.assertEqual(len(requests_for(installer_path)), downloads + 2,
+                             "the installer was not downloaded once per start")
             # The installer ran from the user's temporary folder, where it is left behind.
             self.assertEqual(len(leftover_installers(world)), 1, leftover_installers(world))
 
@@ -187,7 +204,7 @@ class UpdateCycleTest(unittest.TestCase):
             self.quit(world, program, window)
             errors.read_to_end()
             self.assertEqual(errors.update_lines(), [])
-            self.assertEqual(len(requests_for(installer_path)), downloads + 1)
+            self.assertEqual(len(requests_for(installer_path)), downloads + 2)
 
             # A start once the installer has ended removes the file it ran from (the start above
             # may still find it in use: the installer closes itself a moment after registering).

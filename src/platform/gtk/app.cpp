@@ -78,6 +78,7 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
   record_loop_thread();
   app.on_run_event = std::move(on_run_event);
   app.loop_running = true;
+  gtk::watch_exit_signals(app);
   if (!build_configured_windows(app, app.config.windows, build_window)) return 1;
   g_idle_add(on_ready, &app);
   if (!app.exiting) gtk_main();

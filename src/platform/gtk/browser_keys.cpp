@@ -1,7 +1,8 @@
 // The keys and mouse buttons users expect of a browser view: Ctrl+F find in page, Ctrl+P print,
 // Alt+Left / Alt+Right and the mouse's back and forward buttons for history, F5 reload. A key the
-// window's menu binds stays the menu's. History moves are navigations like any other: the window's
-// navigation hook judges them.
+// window's menu binds stays the menu's; find and print go to the page first, and the shell acts on
+// them only when the page leaves them (a web application with a search of its own takes Ctrl+F).
+// History moves are navigations like any other: the window's navigation hook judges them.
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
@@ -20,6 +21,9 @@ void close_find_bar(Window& window) {
   gtk_widget_grab_focus(GTK_WIDGET(window.view));
 }
 
+constexpr auto kFindOptions =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
 void search(Window& window) {
   const FindBar& bar = *window.find_bar;
   WebKitFindController* finder = webkit_web_view_get_find_controller(window.view);
@@ -29,9 +33,10 @@ void search(Window& window) {
     gtk_label_set_text(bar.matches, "");
     return;
   }
-  webkit_find_controller_search(
-      finder, text, WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND,
-      G_MAXUINT);
+  webkit_find_controller_search(finder, text, kFindOptions, G_MAXUINT);
+  // The engine's "found" reports of a next or previous match count only the match it moved to;
+  // the count of the bar comes from counting the whole page, once per text.
+  webkit_find_controller_count_matches(finder, text, kFindOptions, G_MAXUINT);
 }
 
 void on_search_changed(GtkSearchEntry*, gpointer data) { search(*static_cast<Window*>(data)); }
@@ -48,8 +53,10 @@ void on_previous(GtkWidget*, gpointer data) {
 
 void on_stop(GtkWidget*, gpointer data) { close_find_bar(*static_cast<Window*>(data)); }
 
-void on_found(WebKitFindController*, guint count, gpointer label) {
-  const std::string text = count == 1 ? "1 match" : std::to_string(count) + " matches";
+void on_counted(WebKitFindController*, guint count, gpointer label) {
+  const std::string text = count == 0   ? std::string("No matches")
+                           : count == 1 ? std::string("1 match")
+                                        : std::to_string(count) + " matches";
   gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
@@ -85,7 +92,7 @@ FindBar& make_find_bar(Window& window) {
   g_signal_connect(close, "clicked", G_CALLBACK(on_stop), &window);
   // Tied to the label, so the engine's answers stop when the bar goes with its window.
   WebKitFindController* finder = webkit_web_view_get_find_controller(window.view);
-  g_signal_connect_object(finder, "found-text", G_CALLBACK(on_found), bar.matches.get(),
+  g_signal_connect_object(finder, "counted-matches", G_CALLBACK(on_counted), bar.matches.get(),
                           GConnectFlags(0));
   g_signal_connect_object(finder, "failed-to-find-text", G_CALLBACK(on_not_found),
                           bar.matches.get(), GConnectFlags(0));
@@ -142,28 +149,74 @@ bool menu_binds(const Window& window, guint key, GdkModifierType modifiers) {
   return count > 0;
 }
 
-gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* window = static_cast<Window*>(data);
+enum class BrowserKey { None, Find, Print, Back, Forward, Reload };
+
+BrowserKey browser_key(const Window& window, const GdkEventKey* event) {
   const auto modifiers =
       static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
   const guint key = gdk_keyval_to_lower(event->keyval);
-  if (menu_binds(*window, key, modifiers)) return FALSE;
-  if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
-    open_find_bar(*window);
-  } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_p) {
-    print(*window);
-  } else if ((modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) ||
-             (modifiers == 0 && key == GDK_KEY_Back)) {
-    go_back(*window);
-  } else if ((modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) ||
-             (modifiers == 0 && key == GDK_KEY_Forward)) {
-    go_forward(*window);
-  } else if (modifiers == 0 && (key == GDK_KEY_F5 || key == GDK_KEY_Reload)) {
-    reload(*window);
-  } else {
-    return FALSE;
+  if (menu_binds(window, key, modifiers)) return BrowserKey::None;
+  if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) return BrowserKey::Find;
+  if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_p) return BrowserKey::Print;
+  if ((modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) ||
+      (modifiers == 0 && key == GDK_KEY_Back)) {
+    return BrowserKey::Back;
   }
-  return TRUE;
+  if ((modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) ||
+      (modifiers == 0 && key == GDK_KEY_Forward)) {
+    return BrowserKey::Forward;
+  }
+  if (modifiers == 0 && (key == GDK_KEY_F5 || key == GDK_KEY_Reload)) return BrowserKey::Reload;
+  return BrowserKey::None;
+}
+
+// Find and print are what web applications replace with their own (a search of their records, a
+// printable report), so the page has them first. The history and reload keys stay the shell's:
+// the engine reports Alt+Left and Alt+Right as taken by every page, so they would never come back.
+bool page_first(BrowserKey key) { return key == BrowserKey::Find || key == BrowserKey::Print; }
+
+bool act_on(Window& window, BrowserKey key) {
+  switch (key) {
+    case BrowserKey::Find:
+      open_find_bar(window);
+      return true;
+    case BrowserKey::Print:
+      print(window);
+      return true;
+    case BrowserKey::Back:
+      go_back(window);
+      return true;
+    case BrowserKey::Forward:
+      go_forward(window);
+      return true;
+    case BrowserKey::Reload:
+      reload(window);
+      return true;
+    case BrowserKey::None:
+      return false;
+  }
+  return false;
+}
+
+// A key the page has first passes on to the view, which hands it to the page; one the page leaves
+// comes back to the view (on_key_left_by_page). With the focus on the window's own widgets (the
+// find bar's entry) every browser key is acted on here.
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  const BrowserKey key = browser_key(*window, event);
+  GtkWidget* focus = gtk_window_get_focus(window->window);
+  GtkWidget* view = GTK_WIDGET(window->view.get());
+  const bool page_has_focus = focus && (focus == view || gtk_widget_is_ancestor(focus, view));
+  if (page_has_focus && page_first(key)) return FALSE;
+  return act_on(*window, key) ? TRUE : FALSE;
+}
+
+// The view's own handler stops every key it sends to the page, so this runs only for a key the
+// page did not take, which the engine then sends through the window once more.
+gboolean on_key_left_by_page(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  const BrowserKey key = browser_key(*window, event);
+  return page_first(key) && act_on(*window, key) ? TRUE : FALSE;
 }
 
 gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -184,6 +237,7 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 void connect_browser_keys(App&, Window& window) {
   g_signal_connect(window.window, "key-press-event", G_CALLBACK(on_key), &window);
+  g_signal_connect_after(window.view, "key-press-event", G_CALLBACK(on_key_left_by_page), &window);
   g_signal_connect(window.view, "button-press-event", G_CALLBACK(on_button), &window);
 }
 

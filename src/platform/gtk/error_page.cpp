@@ -1,6 +1,7 @@
 // Our own page in place of an address a window cannot load: the engine's own answer is one raw
 // line of text that never retries. The page comes from the local content (web-shell/error.html)
-// and names the host and the reason; a network failure is retried when the network comes back.
+// and names the host and the reason; a network failure is retried when the network comes back, a
+// time-out also after a while (slow_response.cpp).
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ const char* reason_word(LoadFailure failure) {
       return "tls";
     case LoadFailure::Crashed:
       return "crash";
+    case LoadFailure::HttpStatus:
+      return "status";
     case LoadFailure::Other:
       return "other";
   }
@@ -41,8 +44,11 @@ std::optional<LoadFailure> failure_of(const GError* error) {
   if (error->domain == G_TLS_ERROR) return LoadFailure::Tls;
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
+      // The engine reports a load that the user or a newer load stopped as its own cancellation
+      // (below); the network stack's cancellation is its giving up on a connection that said
+      // nothing (a host that takes the connection and never answers the handshake).
       case G_IO_ERROR_CANCELLED:
-        return std::nullopt;
+        return LoadFailure::TimedOut;
       case G_IO_ERROR_CONNECTION_REFUSED:
         return LoadFailure::Refused;
       case G_IO_ERROR_TIMED_OUT:
@@ -78,10 +84,6 @@ bool is_network_failure(LoadFailure failure) {
   return failure == LoadFailure::Offline || failure == LoadFailure::NameNotResolved ||
          failure == LoadFailure::TimedOut || failure == LoadFailure::Refused;
 }
-
-// Only windows the shell opened itself get the page: a pop-up belongs to the page that asked for
-// it, and its flows (a sign-in that ends on an address that never resolves) are its own.
-bool shows_error_pages(const Window& window) { return window.opener_label.empty(); }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
@@ -138,21 +140,31 @@ void watch_network(App& app) {
 
 }  // namespace
 
-bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure) {
+// Only windows the shell opened itself get the page: a pop-up belongs to the page that asked for
+// it, and its flows (a sign-in that ends on an address that never resolves) are its own.
+bool shows_error_pages(const Window& window) { return window.opener_label.empty(); }
+
+bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure,
+                     unsigned http_status) {
   if (!app.local_content) return false;
   Result<std::string> page = read_local_asset(*app.local_content, kErrorPagePath);
   if (!page) return false;
+  std::string reason = reason_word(failure);
+  if (failure == LoadFailure::HttpStatus) reason += " " + std::to_string(http_status);
   std::fprintf(stderr, "pellora: %s could not be shown (%s); showing the error page\n",
-               address.c_str(), reason_word(failure));
+               address.c_str(), reason.c_str());
   // The page is given the failing address as the one it stands in for, so the engine keeps the
   // history entry of that address; its own document lives on the local-content origin, which no
   // remote page can reach.
-  const std::string base = local_address(kErrorPagePath) + "?address=" + escaped(address) +
-                           "&host=" + escaped(host_of(address)) + "&reason=" + reason_word(failure);
+  std::string base = local_address(kErrorPagePath) + "?address=" + escaped(address) +
+                     "&host=" + escaped(host_of(address)) + "&reason=" + reason_word(failure);
+  if (failure == LoadFailure::HttpStatus) base += "&status=" + std::to_string(http_status);
   window.recovery.error_page_for = address;
   window.recovery.error_page_starting = true;
   window.recovery.retry_when_online = is_network_failure(failure);
+  ++window.recovery.error_pages_shown;
   webkit_web_view_load_alternate_html(window.view, page->c_str(), address.c_str(), base.c_str());
+  if (failure == LoadFailure::TimedOut) retry_after_time_out(window, address);
   return true;
 }
 
@@ -160,6 +172,8 @@ void watch_load_failures(App& app, Window& window) {
   g_signal_connect(window.view, "load-failed", G_CALLBACK(on_load_failed), &window);
   g_signal_connect(window.view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), &window);
   g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+  watch_response_time(window);
+  watch_error_statuses(window);
   watch_network(app);
 }
 

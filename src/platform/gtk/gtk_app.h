@@ -14,6 +14,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/downloads/unprompted.h"
 #include "platform/gtk/compat.h"
 #include "platform/gtk/owned.h"
 #include "platform/local_content.h"
@@ -33,12 +34,23 @@ struct PageRecovery {
   bool retry_when_online = false;    // the error page is for a network failure
   bool web_process_gone = false;     // since the last load started
   std::int64_t last_crash_time = 0;  // g_get_monotonic_time(); 0 for never
+  // slow_response.cpp and error_status.cpp: a number that changes with every step of every load
+  // (start, redirect, commit, end, failure), so a timer or a reply can tell whether the load it
+  // was for is still where it was; and the time-outs of one address since a page last committed.
+  std::uint64_t load_step = 0;
+  bool page_shows = false;  // the last document committed is the window's own, not the error page
+  bool response_wait_bounded = false;  // for the load under way
+  int time_outs_in_a_row = 0;
+  std::uint64_t error_pages_shown = 0;  // tells a retry timer whether its error page still shows
 };
 
 struct HeldNavigation {
   std::string uri;
   opener::LaunchCircumstances launch;  // as the navigation was decided
   std::int64_t since = 0;              // g_get_monotonic_time()
+  // For a server redirect of the window's own load: the address that redirected, which the load
+  // was for.
+  std::string redirected_from;
 };
 
 // The least and greatest page-area sizes of a window, kept so that they can follow a menu bar
@@ -82,11 +94,13 @@ struct Window {
   bool frames_reported = false;
   bool document_has_subframes = false;
   std::optional<bool> last_input_in_main_frame;
+  std::string last_input_origin;     // of the frame's document; "null" when opaque
   std::int64_t last_input_time = 0;  // g_get_monotonic_time()
   // Navigations the window's rules refused while the engine could not say whose they are: the
   // engine was let start them, the extension keeps them from the main frame (and the refusal's
   // consequences follow), a frame inside the page loads them.
   std::vector<HeldNavigation> held_navigations;
+  std::string load_started_uri;  // the address the main frame's latest load started with
   // The size the window takes when it leaves full screen or maximized, when chrome came or went
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.
@@ -97,6 +111,8 @@ struct Window {
   std::optional<FindBar> find_bar;
   Ref<GtkWidget> download_bar;     // downloads.cpp
   bool listeners_watched = false;  // bridge.cpp: the page's event listeners end with its document
+  // downloads.cpp: what the window's pages saved without the user's input.
+  downloads::UnpromptedDownloads unprompted_downloads;
 };
 
 // What the windows' pages share through one user content manager (a pop-up's page runs its
@@ -139,9 +155,12 @@ struct App {
   // it hands to the default handler is judged by these circumstances.
   std::optional<opener::LaunchCircumstances> launch_context;
   gtk::Ref<GApplication> application;  // holds the program's name on the session bus
+  // single_instance.cpp: builds the main window again for a second start.
+  std::function<void(App&)> main_window_missing;
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
   std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
+  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
   // The GL driver's early load on a machine without a GPU (renderer_choice.cpp): the thread, and
   // the display it opened (an EGLDisplay), read once the thread is joined.
   std::thread gl_driver_load;
@@ -162,6 +181,11 @@ void run_when_idle(int priority, std::function<void()> task);
 // Answers a notification or location request that the window's handler left to the user: from
 // the answer given before for the site, else by a bar above the page. False for other kinds.
 bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, PermissionKind kind);
+// The user's answer kept for a site (an origin) and kind, if any; and keeping one, across restarts.
+std::optional<bool> kept_site_answer(App& app, const std::string& origin,
+                                     site_permissions::Kind kind);
+void keep_site_answer(App& app, const std::string& origin, site_permissions::Kind kind,
+                      bool allowed);
 // A click on one of the window's page's notifications brings the window to the front.
 void watch_notifications(Window& window);
 // Hands the engine the sites whose notifications the user allowed or blocked before.
@@ -175,6 +199,10 @@ void add_blocked_notification_script(App& app, WebKitUserContentManager* manager
 // Takes the application identifier on the session bus. When another program holds it already, asks
 // that one to bring its main window to the front and ends this process with status 0.
 void claim_single_instance(App& app);
+
+// exit_signals.cpp
+// SIGTERM, SIGHUP and SIGINT end the program as Quit does, from the event loop.
+void watch_exit_signals(App& app);
 
 // web_context.cpp
 Status init_web_context(App& app);
@@ -199,10 +227,32 @@ void attach_menu_bar(App& app, Window& window);
 void add_opener_script(WebKitUserContentManager* manager);
 
 // error_page.cpp: our own page in place of an address the window cannot load.
-enum class LoadFailure { Offline, NameNotResolved, Refused, TimedOut, Tls, Crashed, Other };
+enum class LoadFailure {
+  Offline,
+  NameNotResolved,
+  Refused,
+  TimedOut,
+  Tls,
+  Crashed,
+  HttpStatus,
+  Other
+};
 void watch_load_failures(App& app, Window& window);
-// Shows the error page for `address`; false when this edition's local content has none.
-bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure);
+// Shows the error page for `address` (`http_status` names the status of an HttpStatus failure);
+// false when this edition's local content has none.
+bool show_error_page(App& app, Window& window, const std::string& address, LoadFailure failure,
+                     unsigned http_status = 0);
+// Whether the window shows the error page in place of what it cannot load: the shell's own
+// windows do, a page's pop-ups keep what their flows show.
+bool shows_error_pages(const Window& window);
+
+// slow_response.cpp: a load whose response does not begin within a bounded wait ends in the error
+// page, which then loads the address again by itself, waiting longer each time.
+void watch_response_time(Window& window);
+void retry_after_time_out(Window& window, const std::string& address);
+
+// error_status.cpp: an error status that comes without a page of its own shows the error page.
+void watch_error_statuses(Window& window);
 
 // crash_recovery.cpp
 void watch_web_process(App& app, Window& window);
@@ -212,6 +262,19 @@ bool reload_if_no_live_page(Window& window);
 
 // downloads.cpp
 void watch_downloads(App& app, WebKitWebContext* context);
+// Whether a response is a file to save: the engine shows only the types it can display, and
+// would drop any other (an export served as application/octet-stream) without a word.
+bool saved_rather_than_shown(WebKitResponsePolicyDecision* decision);
+
+// download_prompt.cpp
+// Holds a download that a page of `origin` started unasked behind a bar above the page ("... wants
+// to download multiple files", Block / Allow); the answer is kept for the site. On Allow `go_on`
+// runs for each download held by the bar; on Block, or when the bar goes unanswered with its
+// window, each is cancelled.
+void hold_download(App& app, Window& window, const std::string& origin, WebKitDownload* download,
+                   std::function<void(WebKitDownload*)> go_on);
+// Cancels a download the user does not let the site make, saying so on the error stream.
+void block_download(WebKitDownload* download);
 
 // browser_keys.cpp
 void connect_browser_keys(App& app, Window& window);

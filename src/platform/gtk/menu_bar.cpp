@@ -123,7 +123,7 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
     case PredefinedKind::CloseWindow:
       gtk_window_close(window.window);
       break;
-    // Hiding an application and its siblings has no meaning on this desktop: shown, inert.
+    // Hiding an application and its siblings has no meaning on this desktop: not shown.
     case PredefinedKind::Hide:
     case PredefinedKind::HideOthers:
     case PredefinedKind::ShowAll:
@@ -187,8 +187,10 @@ GtkWidget* make_menu_bar(App& app, Window& window, const Menu& menu) {
     gtk_widget_set_sensitive(top, submenu.enabled);
     GtkWidget* items = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(items), window.accelerators);
-    for (const MenuItem& item : submenu.items) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(items), make_item(app, window, item));
+    const std::vector<bool> shown = shown_items(submenu.items);
+    for (std::size_t index = 0; index < submenu.items.size(); ++index) {
+      if (!shown[index]) continue;
+      gtk_menu_shell_append(GTK_MENU_SHELL(items), make_item(app, window, submenu.items[index]));
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), items);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);

@@ -15,7 +15,7 @@ Status open_url(App& app, std::string_view address) {
   check_loop_thread("open_url");
   if (address.empty()) return fail("no address to open");
   if (Status gate = opener::gate_launch(app.launch_context, g_get_monotonic_time(),
-                                        app.last_unprompted_launch);
+                                        app.last_unprompted_launch, app.consumed_activation);
       !gate) {
     return gate;
   }

@@ -57,13 +57,7 @@ void on_response(GtkInfoBar* bar, int response, gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
   const bool allowed = response == ALLOW;
   if (response == ALLOW || response == BLOCK) {
-    App& app = *prompt->app;
-    if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
-    (*app.site_answers)[{prompt->origin, prompt->kind}] = allowed;
-    if (auto file = answers_file(app); !file.empty()) {
-      // Unsaved, it is asked again next time.
-      ignore_failure(sp::write_answers(file, *app.site_answers), "saving the site answers");
-    }
+    keep_site_answer(*prompt->app, prompt->origin, prompt->kind, allowed);
   }
   answer_all(prompt->requests, allowed);
   gtk_widget_destroy(GTK_WIDGET(bar));
@@ -86,6 +80,20 @@ GtkInfoBar* find_bar(Window& window, const std::string& key) {
 }
 
 }  // namespace
+
+std::optional<bool> kept_site_answer(App& app, const std::string& origin, sp::Kind kind) {
+  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  return sp::answer_for(*app.site_answers, origin, kind);
+}
+
+void keep_site_answer(App& app, const std::string& origin, sp::Kind kind, bool allowed) {
+  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  (*app.site_answers)[{origin, kind}] = allowed;
+  if (auto file = answers_file(app); !file.empty()) {
+    // Unsaved, it is asked again next time.
+    ignore_failure(sp::write_answers(file, *app.site_answers), "saving the site answers");
+  }
+}
 
 bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, PermissionKind kind) {
   auto asked = asked_kind(kind);

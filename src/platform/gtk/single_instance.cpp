@@ -6,15 +6,26 @@
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
+#include "platform/loop_thread.h"
 
-namespace pellora::platform::gtk {
+namespace pellora::platform {
+namespace gtk {
 namespace {
+
+Window* configured_main(App& app) {
+  return app.config.windows.empty() ? nullptr : find_window(app, app.config.windows.front().label);
+}
 
 void on_activate(GApplication*, gpointer data) {
   App& app = *static_cast<App*>(data);
-  // The first configured window is the main one; a program without one raises what it shows.
-  Window* main =
-      app.config.windows.empty() ? nullptr : find_window(app, app.config.windows.front().label);
+  // The first configured window is the main one. The user may have closed it while a sign-in
+  // pop-up stayed open: the program still runs, and the start asked for the application, so it
+  // comes back. A program that cannot build it raises what it shows.
+  Window* main = configured_main(app);
+  if (!main && app.main_window_missing && !app.exiting) {
+    app.main_window_missing(app);
+    main = configured_main(app);
+  }
   if (!main && !app.windows.empty()) main = app.windows.front().get();
   if (!main) return;
   gtk_window_present_with_time(main->window, GDK_CURRENT_TIME);
@@ -43,4 +54,11 @@ void claim_single_instance(App& app) {
   app.application = std::move(application);
 }
 
-}  // namespace pellora::platform::gtk
+}  // namespace gtk
+
+void on_main_window_missing(App& app, std::function<void(App&)> handler) {
+  check_loop_thread("on_main_window_missing");
+  app.main_window_missing = std::move(handler);
+}
+
+}  // namespace pellora::platform

@@ -70,6 +70,20 @@ void prepare_cookie_store(const std::string& data_dir, const std::string& file) 
   }
 }
 
+// The cache holds what the pages loaded, from which the addresses the user visited can be read:
+// the folder is the user's alone, as the data folder is. One left by an older version with wider
+// rights is narrowed; anything but a folder of our own in its place is left to the engine.
+void prepare_private_cache(const std::string& cache_dir) {
+  g_mkdir_with_parents(cache_dir.c_str(), 0700);
+  int fd = ::open(cache_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700) {
+    ::fchmod(fd, 0700);
+  }
+  ::close(fd);
+}
+
 // The web-process extension lives in "web-process" beside the program, wherever the program was
 // installed; nothing else is ever loaded into the engine.
 const std::string& web_process_folder() {
@@ -83,6 +97,7 @@ const std::string& web_process_folder() {
 
 Ref<WebKitWebContext> make_context(App& app, const std::string& data_dir,
                                    const std::string& cache_dir) {
+  prepare_private_cache(cache_dir);
   // A persistent data folder: storage survives restarts, and the engine keeps console output (an
   // ephemeral manager drops it on this engine version).
   g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(

@@ -39,6 +39,9 @@ opener::LaunchCircumstances launch_context_of(const Window& window, bool user_ge
       window.last_input_in_main_frame && !*window.last_input_in_main_frame;
   context.frames_known = window.frames_reported;
   context.document_has_subframes = window.document_has_subframes;
+  // Each trusted input the extension reports is one activation of the user's, told apart by the
+  // time it was reported.
+  context.activation = window.last_input_time;
   return context;
 }
 
@@ -161,9 +164,26 @@ void follow_refusal(App& app, Window& window, const HeldNavigation& refused) {
   handler(*target);
 }
 
+// A refused redirect hop ends the window's load where it is: the document that was showing stays.
+// Where none shows yet, the window would stay empty, so a window of the shell's own shows the
+// error page for the address that redirected (a pop-up keeps the page its opener gave it).
+void end_refused_redirect(App& app, Window& window, const HeldNavigation& refused) {
+  if (refused.redirected_from.empty()) return;
+  webkit_web_view_stop_loading(window.view);
+  if (window.committed_uri.empty() && window.opener_label.empty())
+    show_error_page(app, window, refused.redirected_from, LoadFailure::Other);
+}
+
+// The refusal of a main-frame navigation, in full: the load ends, then the window's rules act.
+void refuse_main_frame_navigation(App& app, Window& window, const HeldNavigation& refused) {
+  const std::string label = window.label;
+  end_refused_redirect(app, window, refused);
+  if (Window* still = find_window(app, label)) follow_refusal(app, *still, refused);
+}
+
 void follow_held_refusal(App& app, Window& window, std::string_view uri) {
   if (std::optional<HeldNavigation> held = take_held(window, uri))
-    follow_refusal(app, window, *held);
+    refuse_main_frame_navigation(app, window, *held);
 }
 
 struct PendingHold {
@@ -189,18 +209,26 @@ void on_hold_answered(GObject* source, GAsyncResult* result, gpointer data) {
   }
 }
 
-void hold(App& app, Window& window, WebKitPolicyDecision* decision, const char* uri,
-          const opener::LaunchCircumstances& launch) {
-  const std::int64_t now = g_get_monotonic_time();
+void hold(App& app, Window& window, WebKitPolicyDecision* decision, HeldNavigation navigation) {
+  const std::int64_t now = navigation.since;
+  const std::string uri = navigation.uri;
   auto& held = window.held_navigations;
   std::erase_if(held, [&](const HeldNavigation& h) { return now - h.since > HOLD_LIFETIME_US; });
   if (held.size() >= MAX_HELD_NAVIGATIONS) held.erase(held.begin());
-  held.push_back({uri, launch, now});
+  held.push_back(std::move(navigation));
   // The message and its parameters are floating: the engine takes them over.
   webkit_web_view_send_message_to_page(
-      window.view, webkit_user_message_new(web_process::HOLD_MESSAGE, g_variant_new("(s)", uri)),
+      window.view,
+      webkit_user_message_new(web_process::HOLD_MESSAGE, g_variant_new("(s)", uri.c_str())),
       nullptr, on_hold_answered,
       new PendingHold{&app, Ref<WebKitPolicyDecision>::share(decision), uri});
+}
+
+// A server redirect of a load is judged as a navigation of its own; what is kept of it is the
+// address the load started with (the view already names the redirect's target).
+std::string redirected_from(const Window& window, WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_redirect(action)) return {};
+  return window.load_started_uri;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -208,6 +236,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   auto* window = static_cast<Window*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     if (!refuse_silent_subframe_download(*window, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      if (saved_rather_than_shown(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
       return FALSE;  // the engine's handling
     }
     webkit_policy_decision_ignore(decision);
@@ -239,14 +271,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  const opener::LaunchCircumstances launch =
-      launch_context_of(*window, webkit_navigation_action_is_user_gesture(action));
+  HeldNavigation refused{
+      uri, launch_context_of(*window, webkit_navigation_action_is_user_gesture(action)),
+      g_get_monotonic_time(), redirected_from(*window, action)};
   if (can_hold(*window, *target)) {
-    hold(*window->app, *window, decision, uri, launch);
+    hold(*window->app, *window, decision, std::move(refused));
     return TRUE;
   }
   webkit_policy_decision_ignore(decision);
-  follow_refusal(*window->app, *window, HeldNavigation{uri, launch, g_get_monotonic_time()});
+  refuse_main_frame_navigation(*window->app, *window, refused);
   return TRUE;
 }
 
@@ -271,10 +304,12 @@ void on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) 
     window->document_has_subframes = true;
   } else if (g_str_equal(name, reports::INPUT_MESSAGE)) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) return;
     gboolean main_frame = FALSE;
-    g_variant_get(parameters, "(b)", &main_frame);
+    const char* origin = nullptr;
+    g_variant_get(parameters, "(b&s)", &main_frame, &origin);
     window->last_input_in_main_frame = main_frame != FALSE;
+    window->last_input_origin = origin;
     window->last_input_time = g_get_monotonic_time();
   }
 }
@@ -383,6 +418,10 @@ PermissionKind kind_of(WebKitPermissionRequest* request) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    if (event == WEBKIT_LOAD_STARTED) {
+      const char* started = webkit_web_view_get_uri(view);
+      window->load_started_uri = started ? started : "";
+    }
     // The main frame is on its way to a held address in a process the extension did not hear of
     // (the engine may move a navigation to a new web process): stopped before it commits.
     const char* uri = webkit_web_view_get_uri(view);
@@ -410,14 +449,38 @@ void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   if (uri) window->committed_uri = uri;
 }
 
+// The engine names no frame for a permission request. Reading the clipboard needs the user's
+// input, so the frame that input reached is the one asking; without a report nobody is known to
+// ask. The engine's permissions policy keeps frames of other origins from the microphone and
+// camera unless the page lends them with an allow attribute, so those are the top document's
+// own, unless the user's input of the moment went to a frame of another origin.
+std::optional<url::Url> requester_of(const Window& window, PermissionKind kind) {
+  const bool input_in_frame = window.last_input_in_main_frame && !*window.last_input_in_main_frame;
+  // An opaque origin ("null") does not parse: such a frame is nobody's the shell trusts.
+  const auto frame_origin = [&] { return parse(window.last_input_origin.c_str()); };
+  switch (kind) {
+    case PermissionKind::ClipboardRead:
+      if (!window.last_input_in_main_frame) return std::nullopt;
+      return input_in_frame ? frame_origin() : parse(window.committed_uri.c_str());
+    case PermissionKind::Microphone:
+    case PermissionKind::Camera:
+      if (input_in_frame && g_get_monotonic_time() - window.last_input_time < GESTURE_LIFETIME_US)
+        return frame_origin();
+      return parse(window.committed_uri.c_str());
+    default:
+      return parse(window.committed_uri.c_str());
+  }
+}
+
 // Judged on the document that is showing, never on an address still loading: a page could start a
 // slow load of the application's address and ask in the meantime. Nothing is granted before the
 // first document commits.
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* window = static_cast<Window*>(data);
   if (!window->on_permission) return FALSE;
-  const PermissionAnswer answer =
-      window->on_permission(parse(window->committed_uri.c_str()), kind_of(request));
+  const PermissionKind kind = kind_of(request);
+  const PermissionAnswer answer = window->on_permission(parse(window->committed_uri.c_str()), kind,
+                                                        requester_of(*window, kind));
   switch (answer) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);

@@ -313,6 +313,9 @@ Status build_window(App& app, WindowBuilder builder) {
   if (gtk::find_window(app, entry.label)) {
     return fail("a window with the label \"" + entry.label + "\" already exists");
   }
+  // Built while a page's request is decided: the window is the page's, on the user's input.
+  if (Status gate = opener::gate_window(app.launch_context, app.consumed_activation); !gate)
+    return gate;
   auto record = std::make_unique<gtk::Window>();
   gtk::Window& window = *record;
   window.app = &app;

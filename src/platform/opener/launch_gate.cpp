@@ -16,8 +16,20 @@ LaunchVerdict judge_launch(const LaunchCircumstances& circumstances, std::int64_
   return LaunchVerdict::AllowUnprompted;
 }
 
+namespace {
+
+// An input known to the backend is used once; an input it cannot tell apart is not counted.
+bool consume(const LaunchCircumstances& circumstances, std::int64_t& consumed_activation) {
+  if (circumstances.activation == 0) return true;
+  if (circumstances.activation == consumed_activation) return false;
+  consumed_activation = circumstances.activation;
+  return true;
+}
+
+}  // namespace
+
 Status gate_launch(const std::optional<LaunchCircumstances>& circumstances, std::int64_t now_us,
-                   std::int64_t& last_unprompted_us) {
+                   std::int64_t& last_unprompted_us, std::int64_t& consumed_activation) {
   if (!circumstances) return ok();
   switch (judge_launch(*circumstances, now_us, last_unprompted_us)) {
     case LaunchVerdict::Refuse:
@@ -26,8 +38,22 @@ Status gate_launch(const std::optional<LaunchCircumstances>& circumstances, std:
       last_unprompted_us = now_us;
       break;
     case LaunchVerdict::Allow:
+      if (!consume(*circumstances, consumed_activation))
+        return fail("the user's input has already opened a window or an address",
+                    ErrorKind::NotAllowed);
       break;
   }
+  return ok();
+}
+
+Status gate_window(const std::optional<LaunchCircumstances>& circumstances,
+                   std::int64_t& consumed_activation) {
+  if (!circumstances) return ok();
+  if (!circumstances->user_gesture)
+    return fail("a page may open a window only on the user's input", ErrorKind::NotAllowed);
+  if (!consume(*circumstances, consumed_activation))
+    return fail("the user's input has already opened a window or an address",
+                ErrorKind::NotAllowed);
   return ok();
 }
 

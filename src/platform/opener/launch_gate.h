@@ -14,6 +14,9 @@ struct LaunchCircumstances {
   bool gesture_in_subframe = false;  // ...and that input reached a frame inside the page
   bool frames_known = false;         // the page's frames are reported (the web-process extension)
   bool document_has_subframes = false;
+  // Which input of the user the gesture belongs to, where the backend tells one input from the
+  // next (on Linux the time the web-process extension reported it); 0 where it cannot.
+  std::int64_t activation = 0;
 };
 
 // Without a gesture a page may still hand over an address (it may have awaited a request after
@@ -30,7 +33,15 @@ LaunchVerdict judge_launch(const LaunchCircumstances& circumstances, std::int64_
 
 // The URL opener's check: with no circumstances (the shell itself asks, not a page's navigation)
 // the address goes out; else as judge_launch says, remembering when an unprompted one went out.
+// A gesture's address goes out only while its input has opened nothing yet (see gate_window).
 Status gate_launch(const std::optional<LaunchCircumstances>& circumstances, std::int64_t now_us,
-                   std::int64_t& last_unprompted_us);
+                   std::int64_t& last_unprompted_us, std::int64_t& consumed_activation);
+
+// The check before a window a page asked for (a sign-in pop-up) is built: with no circumstances
+// (the shell's own window) it opens; else only on the user's input. One input opens at most one
+// window or hands over one address, as a browser consumes the user's activation, so a click whose
+// handler asks fifty times gets one; `consumed_activation` remembers the input that was used.
+Status gate_window(const std::optional<LaunchCircumstances>& circumstances,
+                   std::int64_t& consumed_activation);
 
 }  // namespace pellora::platform::opener

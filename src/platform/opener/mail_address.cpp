@@ -1,30 +1,23 @@
 #include "platform/opener/mail_address.h"
 
 #include <array>
-#include <cctype>
+#include <optional>
+
+#include "url/percent_encoding.h"
+#include "url/url.h"
 
 namespace pellora::platform::opener {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A field name as the mail client will read it: percent-decoded, lower case.
+// A field name as a mail client reads it: percent-decoded once, lower case, and ended by the first
+// NUL byte, since a client that keeps its fields in C strings stops there ("attach%00x" is
+// "attach" to it).
 std::string field_name(std::string_view field) {
-  std::string name;
-  for (std::size_t i = 0; i < field.size() && field[i] != '='; ++i) {
-    char c = field[i];
-    if (c == '%' && i + 2 < field.size() && hex_value(field[i + 1]) >= 0 &&
-        hex_value(field[i + 2]) >= 0) {
-      c = static_cast<char>(hex_value(field[i + 1]) * 16 + hex_value(field[i + 2]));
-      i += 2;
-    }
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  std::string name = url::percent_decode(field.substr(0, field.find('=')));
+  if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
+  for (char& c : name) c = ascii_lower(c);
   return name;
 }
 
@@ -37,25 +30,8 @@ bool names_a_file(std::string_view field) {
   return false;
 }
 
-bool starts_with_mailto(std::string_view address) {
-  constexpr std::string_view SCHEME = "mailto:";
-  if (address.size() < SCHEME.size()) return false;
-  for (std::size_t i = 0; i < SCHEME.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(address[i])) != SCHEME[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string without_file_fields(std::string_view address) {
-  if (!starts_with_mailto(address)) return std::string(address);
-  const std::size_t query = address.find('?');
-  if (query == std::string_view::npos) return std::string(address);
-  const std::size_t fragment = address.find('#', query);
-  const std::string_view fields =
-      address.substr(query + 1, fragment == std::string_view::npos ? std::string_view::npos
-                                                                   : fragment - query - 1);
+// The query's fields without the file-naming ones and without empty ones; nullopt when none stay.
+std::optional<std::string> kept_fields(std::string_view fields) {
   std::string kept;
   std::size_t start = 0;
   while (start <= fields.size()) {
@@ -68,10 +44,22 @@ std::string without_file_fields(std::string_view address) {
     }
     start = end + 1;
   }
-  std::string result(address.substr(0, query));
-  if (!kept.empty()) result += "?" + kept;
-  if (fragment != std::string_view::npos) result += address.substr(fragment);
-  return result;
+  if (kept.empty()) return std::nullopt;
+  return kept;
+}
+
+}  // namespace
+
+std::string without_file_fields(std::string_view address) {
+  // Parsed once, so the split into address, fields and fragment is the one every URL reader makes;
+  // a client then sees exactly the serialisation filtered here.
+  auto parsed = url::parse(address);
+  if (!parsed || parsed->scheme() != "mailto") return std::string(address);
+  url::Url mail = std::move(*parsed);
+  // A mail address has no use for a fragment, and some clients read fields in it too.
+  mail.set_fragment(std::nullopt);
+  if (mail.query()) mail.set_query(kept_fields(*mail.query()));
+  return mail.href();
 }
 
 }  // namespace pellora::platform::opener

@@ -6,9 +6,10 @@
 
 namespace pellora::platform::opener {
 
-// The address without its file-naming header fields ("attach", "attachment", in any letter case
-// and however percent-encoded); every other field and the rest of the address stay byte for byte.
-// Addresses that are not "mailto:" come back unchanged.
+// The address as the URL parser serialises it, without its fragment and without its file-naming
+// header fields ("attach", "attachment", in any letter case, however percent-encoded and also when
+// a NUL byte follows the name) or empty ones; every other field stays as it is. Filtering the
+// result again gives it back unchanged. Addresses that are not "mailto:" come back unchanged.
 std::string without_file_fields(std::string_view address);
 
 }  // namespace pellora::platform::opener

@@ -10,12 +10,21 @@ namespace {
 constexpr std::size_t MAX_FILE_SIZE = 1024 * 1024;
 
 const char* name_of(Kind kind) {
-  return kind == Kind::Notifications ? "notifications" : "geolocation";
+  switch (kind) {
+    case Kind::Notifications:
+      return "notifications";
+    case Kind::Geolocation:
+      return "geolocation";
+    case Kind::MultipleDownloads:
+      return "multiple-downloads";
+  }
+  return "";
 }
 
 std::optional<Kind> kind_named(std::string_view name) {
   if (name == "notifications") return Kind::Notifications;
   if (name == "geolocation") return Kind::Geolocation;
+  if (name == "multiple-downloads") return Kind::MultipleDownloads;
   return std::nullopt;
 }
 
@@ -28,10 +37,14 @@ std::optional<bool> answer_for(const Answers& answers, std::string_view origin, 
 }
 
 Answers read_answers(const std::filesystem::path& file) {
-  Answers answers;
   auto text = read_small_file(file, MAX_FILE_SIZE);
-  if (!text) return answers;
-  auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!text) return {};
+  return parse_answers(*text);
+}
+
+Answers parse_answers(std::string_view text) {
+  Answers answers;
+  auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return answers;
   for (const auto& [origin, kinds] : doc.items()) {
     if (!kinds.is_object()) continue;
@@ -43,10 +56,14 @@ Answers read_answers(const std::filesystem::path& file) {
   return answers;
 }
 
-Status write_answers(const std::filesystem::path& file, const Answers& answers) {
+std::string serialize_answers(const Answers& answers) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   for (const auto& [key, allowed] : answers) doc[key.first][name_of(key.second)] = allowed;
-  return replace_file(file, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Status write_answers(const std::filesystem::path& file, const Answers& answers) {
+  return replace_file(file, serialize_answers(answers));
 }
 
 }  // namespace pellora::platform::site_permissions

@@ -6,6 +6,7 @@
 #include "platform/updater/feed.h"
 #include "platform/updater/http_get.h"
 #include "platform/updater/launch.h"
+#include "platform/updater/release_comment.h"
 
 namespace pellora::platform::updater {
 namespace {
@@ -150,6 +151,14 @@ Result<std::vector<std::uint8_t>> download(const Update& update) {
                 response->reason);
   if (auto st = verify_minisign(update.settings.pubkey, update.signature, response->body); !st)
     return fail(st.error());
+  // Verified, so the comment is the signer's: it must name the release the feed announced here.
+  auto signature = parse_signature_base64(update.signature);
+  if (!signature) return fail(signature.error());
+  if (auto st = check_release_comment(signature->trusted_comment, update.version,
+                                      update.platform_key, platform_keys());
+      !st) {
+    return fail(st.error());
+  }
   return std::move(response->body);
 }
 

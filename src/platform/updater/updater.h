@@ -87,7 +87,8 @@ struct Update {
 // feed deadline is a transport failure of that address.
 Result<std::optional<Update>> check(const Updater& updater);
 // The whole installer in one buffer, at most max_installer_bytes, fetched within the installer
-// deadline; its signature is verified before it is returned.
+// deadline; its signature is verified before it is returned, and its trusted comment must name the
+// feed's version and the platform entry it was read from (release_comment.h).
 Result<std::vector<std::uint8_t>> download(const Update& update);
 // Verifies the bytes again and starts them in the configured install mode (launch.h). On Linux
 // the installer is a self-contained executable or a "#!" script, started from memory; on Windows

@@ -58,7 +58,7 @@ LRESULT CALLBACK message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
       run_setup(*app);
       return 0;
     case MSG_ACTIVATE:
-      if (Window* main = main_window(*app)) bring_to_front(main->hwnd);
+      activate_main_window(*app);
       return 0;
     default:
       return DefWindowProcW(hwnd, message, wparam, lparam);

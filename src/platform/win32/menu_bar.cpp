@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32/web_view.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 
@@ -84,15 +85,17 @@ ItemShortcut shortcut_of(const MenuItem& item) {
   return s;
 }
 
-void show_about(Window& window) {
-  // The about box carries an empty description: no name, version, authors, comments or links.
-  MessageBoxW(window.hwnd, L"", L"", MB_OK);
+void show_about(const App& app, Window& window) {
+  // The about box carries an empty description: no version, authors, comments or links; its
+  // title is the product's name.
+  const std::string product = app.config.display_name.value_or(app.config.identifier);
+  MessageBoxW(window.hwnd, L"", to_wide(product).c_str(), MB_OK);
 }
 
 void run_predefined(App& app, Window& window, PredefinedKind kind) {
   switch (kind) {
     case PredefinedKind::About:
-      show_about(window);
+      show_about(app, window);
       break;
     case PredefinedKind::Quit:
       request_exit(app, 0);
@@ -109,15 +112,17 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
     case PredefinedKind::CloseWindow:
       PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
       break;
-    // The edit commands act on the focused field of the page, which the web view handles; a
-    // window without one has nothing to edit. Hiding an application and its siblings has no
-    // meaning on this desktop: shown, inert.
+    // The edit commands act on the focused field of the page; a window without one has nothing
+    // to edit.
     case PredefinedKind::Undo:
     case PredefinedKind::Redo:
     case PredefinedKind::Cut:
     case PredefinedKind::Copy:
     case PredefinedKind::Paste:
     case PredefinedKind::SelectAll:
+      send_edit_keys(window, kind);
+      break;
+    // Hiding an application and its siblings has no meaning on this desktop: not shown.
     case PredefinedKind::Hide:
     case PredefinedKind::HideOthers:
     case PredefinedKind::ShowAll:
@@ -131,8 +136,11 @@ HMENU make_menu_bar(const App& app) {
   UINT command = FIRST_MENU_COMMAND;
   for (const Submenu& submenu : app.menu->submenus) {
     HMENU items = CreatePopupMenu();
-    for (const MenuItem& item : submenu.items) {
-      const UINT id = command++;
+    const std::vector<bool> visible = shown_items(submenu.items);
+    for (std::size_t index = 0; index < submenu.items.size(); ++index) {
+      const MenuItem& item = submenu.items[index];
+      const UINT id = command++;  // an item not shown keeps its number, so the others keep theirs
+      if (!visible[index]) continue;
       if (item.predefined == PredefinedKind::Separator) {
         AppendMenuW(items, MF_SEPARATOR, 0, nullptr);
         continue;

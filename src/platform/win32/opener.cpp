@@ -19,7 +19,8 @@ Status open_url(App& app, std::string_view address) {
   const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   if (Status gate =
-          opener::gate_launch(app.launch_context, now.count(), app.last_unprompted_launch);
+          opener::gate_launch(app.launch_context, now.count(), app.last_unprompted_launch,
+                              app.consumed_activation);
       !gate) {
     return gate;
   }

@@ -3,11 +3,14 @@
 // and ends; two programs on the same files would both check for updates and both install on quit.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/loop_thread.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 
-namespace pellora::platform::win32 {
+namespace pellora::platform {
+namespace win32 {
 namespace {
 
 // The running program may hold the mutex a moment before its message window exists.
@@ -31,6 +34,17 @@ void hand_over(const std::wstring& identifier) {
 
 }  // namespace
 
+void activate_main_window(App& app) {
+  // The user may have closed the main window while a sign-in pop-up stayed open: the program
+  // still runs, and the start asked for the application, so the main window comes back.
+  const auto configured_main = [&app]() -> Window* {
+    return app.config.windows.empty() ? nullptr
+                                      : find_window(app, app.config.windows.front().label);
+  };
+  if (!configured_main() && app.main_window_missing && !app.exiting) app.main_window_missing(app);
+  if (Window* main = main_window(app)) bring_to_front(main->hwnd);
+}
+
 void claim_single_instance(App& app) {
   const std::wstring identifier = to_wide(app.config.identifier);
   // "Local\" is the namespace of the user's session; a backslash may not appear in the rest. The
@@ -50,4 +64,11 @@ void claim_single_instance(App& app) {
   app.instance_mutex = mutex;
 }
 
-}  // namespace pellora::platform::win32
+}  // namespace win32
+
+void on_main_window_missing(App& app, std::function<void(App&)> handler) {
+  check_loop_thread("on_main_window_missing");
+  app.main_window_missing = std::move(handler);
+}
+
+}  // namespace pellora::platform

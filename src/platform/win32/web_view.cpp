@@ -11,7 +11,7 @@
 #include "platform/opener/page_script.h"
 #include "platform/win32/web_profile.h"
 #include "platform/win32/web_view.h"
-#include "platform/win32/webview2/environment_loader.h"
+#include "platform/win32/web_view_host.h"
 #include "platform/win32/webview2/runtime_missing.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
@@ -22,34 +22,7 @@ namespace win32 {
 namespace wv = webview2;
 namespace api = pellora::webview2;
 
-struct WebViewEnvironment {
-  wv::ComRef<api::ICoreWebView2Environment> environment;
-  std::optional<std::string> failure;
-  std::vector<std::function<void()>> waiting;  // windows built before the environment was ready
-};
-
-struct WebViewHost {
-  std::string label;
-  HWND hwnd = nullptr;
-  wv::ComRef<api::ICoreWebView2Controller> controller;
-  wv::ComRef<api::ICoreWebView2> view;
-  std::vector<std::function<void(api::ICoreWebView2&)>> pending;
-  bool reloaded_after_failure = false;
-  bool zoom_control = false;  // the entry's zoom keys (Ctrl with +, -, 0 or the wheel)
-};
-
 namespace {
-
-std::string hresult_text(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
-  return text;
-}
-
-void report(const std::string& label, const std::string& what) {
-  std::fprintf(stderr, "pellora: web view of window \"%s\": %s\n", label.c_str(), what.c_str());
-  std::fflush(stderr);
-}
 
 std::optional<url::Url> read_address(LPWSTR text) {
   std::string address = to_utf8(wv::take_string(text));
@@ -86,20 +59,9 @@ api::PermissionState permission_state_of(PermissionAnswer answer) {
   }
 }
 
-template <class Handler, class... Args>
-wv::ComRef<Handler> handler(std::type_identity_t<std::function<HRESULT(Args...)>> function) {
-  return wv::ComRef<Handler>::adopt(new wv::FunctionHandler<Handler, Args...>(std::move(function)));
-}
-
 // The runtime runs these scripts in every frame; the shell's scripts belong to the main frame.
 std::wstring main_frame_only(const std::string& source) {
   return to_wide("if (window === window.top) {\n" + source + "\n}");
-}
-
-std::string local_address(std::string_view path) {
-  std::string address = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
-  if (path.empty() || path.front() != '/') address += '/';
-  return address + std::string(path);
 }
 
 // A response of the local content scheme: the asset, or 404.
@@ -127,8 +89,34 @@ void serve_local(App& app, api::ICoreWebView2Environment& environment,
   if (response) args.put_Response(response.get());
 }
 
-void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
-               const std::vector<std::string>& main_frame_scripts) {
+// Adds the page scripts; `added` runs once the runtime has taken every one of them (a new window
+// handed to the runtime must have its scripts in place before).
+void add_page_scripts(App& app, api::ICoreWebView2& view,
+                      const std::vector<std::string>& main_frame_scripts,
+                      std::function<void()> added) {
+  std::vector<std::wstring> scripts;
+  // The bridge's entry point comes first, so every later script finds it. The opener's link
+  // handling belongs to every page of every window; whether a page may use it is for the
+  // permission table to say.
+  scripts.push_back(to_wide(bridge_page_script(app)));
+  if (app.registered.opener) scripts.push_back(to_wide(opener::page_script()));
+  for (const std::string& script : main_frame_scripts) scripts.push_back(main_frame_only(script));
+  auto remaining = std::make_shared<std::size_t>(scripts.size());
+  auto done = std::make_shared<std::function<void()>>(std::move(added));
+  for (const std::wstring& script : scripts) {
+    auto completed = handler<api::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                             HRESULT, LPCWSTR>([remaining, done](HRESULT, LPCWSTR) {
+      if (--*remaining == 0 && *done) (*done)();
+      return S_OK;
+    });
+    if (FAILED(view.AddScriptToExecuteOnDocumentCreated(script.c_str(), completed.get())) &&
+        --*remaining == 0 && *done) {
+      (*done)();
+    }
+  }
+}
+
+void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
   wv::ComRef<api::ICoreWebView2Settings> settings;
   if (SUCCEEDED(view.get_Settings(settings.put())) && settings) {
     settings->put_AreDevToolsEnabled(FALSE);
@@ -143,17 +131,6 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
     }
     settings->put_IsZoomControlEnabled(host.zoom_control ? TRUE : FALSE);
   }
-  // The bridge's entry point comes first, so every later script finds it. The opener's link
-  // handling belongs to every page of every window; whether a page may use it is for the
-  // permission table to say.
-  view.AddScriptToExecuteOnDocumentCreated(to_wide(bridge_page_script(app)).c_str(), nullptr);
-  if (app.registered.opener) {
-    view.AddScriptToExecuteOnDocumentCreated(to_wide(opener::page_script()).c_str(), nullptr);
-  }
-  for (const std::string& script : main_frame_scripts) {
-    view.AddScriptToExecuteOnDocumentCreated(main_frame_only(script).c_str(), nullptr);
-  }
-
   App* owner = &app;
   const std::string label = host.label;
   EventRegistrationToken token{};
@@ -167,6 +144,10 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             auto target = read_address(uri);
+            // The error page the program shows in place of a failed page is its own.
+            if (target && window->web_view && own_error_page(*window->web_view, target->href())) {
+              return S_OK;
+            }
             if (target && window->on_navigation(*target)) return S_OK;
             args->put_Cancel(TRUE);
             if (!target || !window->on_navigation_refused) return S_OK;
@@ -199,11 +180,15 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
             if (!window || !window->on_permission) return S_OK;  // the runtime's own handling
             api::PermissionKind kind = api::kPermissionUnknown;
             args->get_PermissionKind(&kind);
-            // The top-level document's address, also when a frame inside it asks.
+            // The top-level document's address, and the origin of the document that asked: the
+            // runtime raises this event for frames inside the page too, naming their origin.
             LPWSTR source = nullptr;
             std::optional<url::Url> top_level;
             if (SUCCEEDED(sender->get_Source(&source))) top_level = read_address(source);
-            auto answer = window->on_permission(top_level, permission_kind_of(kind));
+            LPWSTR asking = nullptr;
+            std::optional<url::Url> requester;
+            if (SUCCEEDED(args->get_Uri(&asking))) requester = read_address(asking);
+            auto answer = window->on_permission(top_level, permission_kind_of(kind), requester);
             args->put_State(permission_state_of(answer));
             // The shell's own answer holds for this request only, so the rules decide every
             // time; what the user answers the runtime's own prompt the runtime keeps per site in
@@ -272,8 +257,14 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
                 if (deferral) deferral->Complete();
                 return;
               }
+              // The new view's scripts are in place when it is ready; its resource filters are
+              // the runtime's to keep only once it is the request's window.
               when_ready(*created->web_view, [kept, deferral](api::ICoreWebView2& created_view) {
                 kept->put_NewWindow(&created_view);
+                add_resource_filters(created_view);
+                if (deferral) deferral->Complete();
+              });
+              when_failed(*created->web_view, [deferral] {
                 if (deferral) deferral->Complete();
               });
             });
@@ -282,29 +273,7 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
           .get(),
       &token);
 
-  view.add_ProcessFailed(
-      handler<api::ICoreWebView2ProcessFailedEventHandler, api::ICoreWebView2*,
-              api::ICoreWebView2ProcessFailedEventArgs*>(
-          [owner, label](api::ICoreWebView2* sender,
-                         api::ICoreWebView2ProcessFailedEventArgs* args) {
-            api::ProcessFailedKind kind = api::kBrowserProcessExited;
-            args->get_ProcessFailedKind(&kind);
-            report(label,
-                   "a process of the runtime failed (kind " + std::to_string(int(kind)) + ")");
-            Window* window = find_window(*owner, label);
-            if (!window || !window->web_view || label != MAIN_WINDOW_LABEL) return S_OK;
-            if (kind != api::kRenderProcessExited && kind != api::kRenderProcessUnresponsive) {
-              return S_OK;
-            }
-            // The main window reloads its page once; a page that keeps failing stays as it is.
-            if (!window->web_view->reloaded_after_failure) {
-              window->web_view->reloaded_after_failure = true;
-              sender->Reload();
-            }
-            return S_OK;
-          })
-          .get(),
-      &token);
+  watch_runtime_processes(app, host, view);
 
   // The listeners a page registered belong to its document.
   view.add_ContentLoading(handler<api::ICoreWebView2ContentLoadingEventHandler, api::ICoreWebView2*,
@@ -314,10 +283,17 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
                           }).get(),
                           &token);
 
-  view.AddWebResourceRequestedFilter(to_wide(local_address("*")).c_str(),
-                                     api::kWebResourceContextAll);
-  view.AddWebResourceRequestedFilter(to_wide(std::string(bridge::BRIDGE_SCHEME) + "://*").c_str(),
-                                     api::kWebResourceContextAll);
+  // A page's window.close() closes its window, as the shell's own close would.
+  view.add_WindowCloseRequested(
+      handler<api::ICoreWebView2WindowCloseRequestedEventHandler, api::ICoreWebView2*,
+              IUnknown*>([owner, label](api::ICoreWebView2*, IUnknown*) {
+        post_task(*owner, [label](App& same_app) {
+          if (find_window(same_app, label)) (void)request_close(same_app, label);
+        });
+        return S_OK;
+      }).get(),
+      &token);
+
   view.add_WebResourceRequested(
       handler<api::ICoreWebView2WebResourceRequestedEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2WebResourceRequestedEventArgs*>(
@@ -339,44 +315,75 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view,
       &token);
 }
 
-void create_controller(App& app, const std::shared_ptr<WebViewHost>& host,
-                       std::vector<std::string> main_frame_scripts) {
+}  // namespace
+
+void report(const std::string& label, const std::string& what) {
+  std::fprintf(stderr, "pellora: web view of window \"%s\": %s\n", label.c_str(), what.c_str());
+  std::fflush(stderr);
+}
+
+std::string local_address(std::string_view path) {
+  std::string address = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
+  if (path.empty() || path.front() != '/') address += '/';
+  return address + std::string(path);
+}
+
+void add_resource_filters(api::ICoreWebView2& view) {
+  view.AddWebResourceRequestedFilter(to_wide(local_address("*")).c_str(),
+                                     api::kWebResourceContextAll);
+  view.AddWebResourceRequestedFilter(to_wide(std::string(bridge::BRIDGE_SCHEME) + "://*").c_str(),
+                                     api::kWebResourceContextAll);
+}
+
+void create_controller(App& app, const std::shared_ptr<WebViewHost>& host) {
   WebViewEnvironment& shared = *app.web_environment;
-  if (shared.failure) {
-    report(host->label, *shared.failure);
-    return;
-  }
+  if (shared.failure || !shared.environment) return;  // the user has been told; the program ends
   App* owner = &app;
   std::weak_ptr<WebViewHost> weak = host;
+  const unsigned generation = shared.generation;
   HRESULT hr = shared.environment->CreateCoreWebView2Controller(
       host->hwnd,
       handler<api::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-              api::ICoreWebView2Controller*>([owner, weak, scripts = std::move(main_frame_scripts)](
+              api::ICoreWebView2Controller*>([owner, weak, generation](
                                                  HRESULT result,
                                                  api::ICoreWebView2Controller* controller) {
         auto live = weak.lock();
-        if (!live) {
-          if (controller) controller->Close();  // its window is gone already
+        // Its window is gone already, or the view belongs to a browser process that ended.
+        if (!live || generation != owner->web_environment->generation) {
+          if (controller) controller->Close();
           return S_OK;
         }
         if (FAILED(result) || !controller) {
-          report(live->label, "the runtime could not create it: " + hresult_text(result));
+          web_view_failed(*owner, *live, result);
           return S_OK;
         }
         live->controller = wv::ComRef<api::ICoreWebView2Controller>::share(controller);
-        controller->get_CoreWebView2(live->view.put());
-        if (!live->view) return S_OK;
-        configure(*owner, *live, *live->view.get(), scripts);
+        wv::ComRef<api::ICoreWebView2> view;
+        controller->get_CoreWebView2(view.put());
+        if (!view) return S_OK;
+        configure(*owner, *live, *view.get());
+        route_accelerator_keys(*owner, live->label, *controller);
         fit_web_view(*live);
         controller->put_IsVisible(TRUE);
-        auto pending = std::move(live->pending);
-        for (auto& action : pending) action(*live->view.get());
+        if (GetForegroundWindow() == live->hwnd && !IsIconic(live->hwnd)) {
+          controller->MoveFocus(api::kMoveFocusProgrammatic);
+        }
+        // Ready once its scripts are in place: a window of its own gets its filters now, one
+        // made for a page's request once it has been handed to the runtime.
+        add_page_scripts(
+            *owner, *view.get(), live->main_frame_scripts, [owner, weak, view, generation] {
+              auto ready = weak.lock();
+              if (!ready || ready->view || generation != owner->web_environment->generation) return;
+              if (!ready->for_request) add_resource_filters(*view.get());
+              ready->view = view;
+              ready->failure_actions.clear();
+              auto pending = std::move(ready->pending);
+              for (auto& action : pending) action(*view.get());
+            });
         return S_OK;
       }).get());
-  if (FAILED(hr)) report(host->label, "the runtime refused to create it: " + hresult_text(hr));
+  if (FAILED(hr)) web_view_failed(app, *host, hr);
 }
-
-}  // namespace
 
 void when_ready(WebViewHost& host, std::function<void(api::ICoreWebView2&)> action) {
   if (host.view) {
@@ -384,6 +391,18 @@ void when_ready(WebViewHost& host, std::function<void(api::ICoreWebView2&)> acti
   } else {
     host.pending.push_back(std::move(action));
   }
+}
+
+void when_failed(WebViewHost& host, std::function<void()> action) {
+  if (!host.view) host.failure_actions.push_back(std::move(action));
+}
+
+void focus_web_view(WebViewHost& host) {
+  if (host.controller) host.controller->MoveFocus(api::kMoveFocusProgrammatic);
+}
+
+void web_view_moved(WebViewHost& host) {
+  if (host.controller) host.controller->NotifyParentWindowPositionChanged();
 }
 
 bool run_script_now(WebViewHost& host, const std::string& script) {
@@ -404,6 +423,7 @@ void close_web_view(WebViewHost& host) {
   host.controller = {};
   host.view = {};
   host.pending.clear();
+  host.failure_actions.clear();
 }
 
 int start_web_environment(App& app) {
@@ -421,18 +441,9 @@ int start_web_environment(App& app) {
       to_wide(std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST))};
   if (bridge::admits_remote_callers(app.permissions)) callers = {L"*"};
   settings.schemes.push_back({to_wide(bridge::BRIDGE_SCHEME), true, true, callers});
-  App* owner = &app;
-  Status started = wv::create_environment(*install, settings, [owner](auto result) {
-    WebViewEnvironment& shared = *owner->web_environment;
-    if (result) {
-      shared.environment = *result;
-    } else {
-      shared.failure = result.error();
-    }
-    auto waiting = std::move(shared.waiting);
-    for (auto& create : waiting) create();
-  });
-  if (!started) app.web_environment->failure = started.error();
+  app.web_environment->install = *install;
+  app.web_environment->settings = std::move(settings);
+  begin_environment(app);
   return 0;
 }
 
@@ -451,15 +462,16 @@ void host_web_view(App& app, Window& window, const WindowBuilder& builder) {
     when_ready(*host,
                [address](api::ICoreWebView2& view) { view.Navigate(to_wide(address).c_str()); });
   }
+  host->for_request = for_request;
+  host->main_frame_scripts = builder.main_frame_scripts;
   if (!app.web_environment) return;
-  auto scripts = builder.main_frame_scripts;
   if (app.web_environment->environment || app.web_environment->failure) {
-    create_controller(app, host, std::move(scripts));
+    create_controller(app, host);
   } else {
     App* owner = &app;
     std::weak_ptr<WebViewHost> weak = host;
-    app.web_environment->waiting.push_back([owner, weak, scripts] {
-      if (auto live = weak.lock()) create_controller(*owner, live, scripts);
+    app.web_environment->waiting.push_back([owner, weak] {
+      if (auto live = weak.lock()) create_controller(*owner, live);
     });
   }
 }

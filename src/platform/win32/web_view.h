@@ -34,6 +34,12 @@ bool run_script_now(WebViewHost& host, const std::string& script);
 // The view fills the window's client area.
 void fit_web_view(WebViewHost& host);
 void close_web_view(WebViewHost& host);
+// The page takes the keyboard focus (the window was activated or given the focus).
+void focus_web_view(WebViewHost& host);
+// The window moved: the runtime's own pop-ups (drop-downs, the find bar) follow it.
+void web_view_moved(WebViewHost& host);
+// Edit's items act on the page's focused field as their keys would (page_keys.cpp).
+void send_edit_keys(Window& window, PredefinedKind kind);
 
 // bridge.cpp: the script bridge's transport.
 // Whether a requested address is the bridge's (its scheme, in any case).

@@ -62,6 +62,8 @@ struct App {
   HWND message_window = nullptr;  // receives posted tasks and the hand-over of a second start
   HICON default_icon_large = nullptr, default_icon_small = nullptr;
   HANDLE instance_mutex = nullptr;  // held for the life of the process
+  // single_instance.cpp: builds the main window again for a second start.
+  std::function<void(App&)> main_window_missing;
 
   std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
   std::shared_ptr<win32::WebViewEnvironment> web_environment;  // web_view.cpp
@@ -77,6 +79,7 @@ struct App {
   // that page may start the default handler.
   std::optional<opener::LaunchCircumstances> launch_context;
   std::int64_t last_unprompted_launch = 0;  // microseconds of the steady clock
+  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
 
   std::function<void(App&, RunEventKind)> on_run_event;
   std::atomic<bool> loop_running{false};
@@ -106,6 +109,11 @@ void request_exit(App& app, int status);
 // The window a second start brings to the front: the first configured one, else any.
 Window* main_window(App& app);
 void bring_to_front(HWND hwnd);
+// single_instance.cpp: what a second start's hand-over does in the running program.
+void activate_main_window(App& app);
+// session_end.cpp: answers WM_QUERYENDSESSION and WM_ENDSESSION of a top-level window (true, with
+// `result` set); false for any other message.
+bool answer_session_end(App& app, UINT message, WPARAM wparam, LRESULT& result);
 
 // app.cpp: the icon every window gets that has none of its own.
 void set_default_icon(App& app, const RgbaImage& image);

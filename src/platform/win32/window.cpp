@@ -58,6 +58,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
   App* app = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   Window* window = app ? find_window(*app, hwnd) : nullptr;
   if (!app || !window) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (LRESULT answer = 0; answer_session_end(*app, message, wparam, answer)) return answer;
   switch (message) {
     case WM_CLOSE:
       on_close(*app, *window);
@@ -84,6 +85,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       remember_tracked(*app, *window);
       break;
     case WM_MOVE:
+      if (window->web_view) web_view_moved(*window->web_view);
       remember_tracked(*app, *window);
       break;
     case WM_DPICHANGED: {
@@ -106,6 +108,17 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       }
       return 0;
     }
+    case WM_ACTIVATE:
+      // Activated, not minimized: the page takes the keyboard focus, as after Alt+Tab.
+      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && window->web_view) {
+        DefWindowProcW(hwnd, message, wparam, lparam);
+        focus_web_view(*window->web_view);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (window->web_view) focus_web_view(*window->web_view);
+      return 0;
     case WM_SHOWWINDOW:
       // Sent before the visibility changes; lParam 0 means a program's own ShowWindow call, as
       // opposed to the system hiding the windows of a minimized owner.
@@ -190,6 +203,9 @@ Status build_window(App& app, WindowBuilder builder) {
   if (win32::find_window(app, entry.label)) {
     return fail("a window with the label \"" + entry.label + "\" already exists");
   }
+  // Built while a page's request is decided: the window is the page's, on the user's input.
+  if (Status gate = opener::gate_window(app.launch_context, app.consumed_activation); !gate)
+    return gate;
   auto record = std::make_unique<win32::Window>();
   win32::Window& window = *record;
   window.label = entry.label;

@@ -45,12 +45,19 @@ Placement fit_to_monitors(const Monitors& monitors, Placement saved, FrameExtent
       monitor_holding(monitors, p.x, p.y, p.width + frame.width, p.height + frame.height);
   const std::size_t primary = std::min(monitors.primary, monitors.list.size() - 1);
   const Rect& work = monitors.list[home.value_or(primary)].work;
+  const Placement wanted = p;
   p.width = std::clamp(p.width, 1, std::max(work.width - frame.width, 1));
   p.height = std::clamp(p.height, 1, std::max(work.height - frame.height, 1));
   if (!home ||
       !monitor_holding(monitors, p.x, p.y, p.width + frame.width, p.height + frame.height)) {
     p.x = work.x + std::max((work.width - p.width - frame.width) / 2, 0);
     p.y = work.y + std::max((work.height - p.height - frame.height) / 2, 0);
+  } else if (p.width != wanted.width || p.height != wanted.height) {
+    // A window that had to be made smaller was saved for a larger screen: its place on this one
+    // would leave parts of it off the work area, so it moves just enough to lie wholly on it. A
+    // window that fits keeps the place the user gave it, even partly off screen.
+    p.x = std::clamp(p.x, work.x, std::max(work.x + work.width - p.width - frame.width, work.x));
+    p.y = std::clamp(p.y, work.y, std::max(work.y + work.height - p.height - frame.height, work.y));
   }
   return p;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Where a restored window goes on the monitors connected now. The window-state file may come from
 // another screen, another program version or a hand edit: whatever it says, the window fits the
-// work area of the monitor it lands on, and a place that would leave no usable part of it on any
-// monitor gives way to the centre of the primary monitor's work area. Backends feed in their own
-// monitor list and how much their frame adds to the page area.
+// work area of the monitor it lands on (a window made smaller to fit moves wholly onto that work
+// area as well), and a place that would leave no usable part of it on any monitor gives way to
+// the centre of the primary monitor's work area. Backends feed in their own monitor list and how
+// much their frame adds to the page area.
 #include <cstddef>
 #include <vector>
 

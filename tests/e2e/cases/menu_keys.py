@@ -33,6 +33,15 @@ def view_menu_holds_home_and_reload(w):
     check(heights[2] == heights[3], "View is %d high, Window %d" % (heights[2], heights[3]))
 
 
+def application_submenu_leaves_out_the_hiding_items(w):
+    # Hide, Hide Others and Show All mean nothing on this desktop: the application submenu holds
+    # About, a separator and Quit, so it is shorter than View's three items and separator.
+    p, main, loaded = start_app(w)
+    heights = menu_heights(w, p, main)
+    check(heights[0] < heights[2],
+          "the application submenu is %d high, View %d" % (heights[0], heights[2]))
+
+
 def ctrl_r_in_popup_reloads_main_window(w):
     # The pop-up shows the application menu too; its Reload acts on the main window.
     p, main, loaded = start_app(w)

@@ -83,7 +83,8 @@ def serve_feed(w, feed_path, version, release):
     feed_file = os.path.join(folder, "feed-%s.json" % version)
     windows = os.path.join(folder, "pellora-%s-setup.exe" % version)
     with open(windows, "wb") as f:
-        f.write(b"MZ not for this platform")
+        # Not a program: make-feed reads the version from a .run header too, which this has.
+        f.write(b"#!/bin/sh\nVERSION='%s'\n# not for this platform\n" % version.encode())
     make_feed("--installer", windows, "--version", version,
               "--url", "https://%s/channel/pellora-%s-setup.exe" % (FEED_HOST, version),
               "--notes", "packaging test", "--platform", "windows-x86_64-nsis",

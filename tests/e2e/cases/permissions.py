@@ -3,10 +3,11 @@
 Microphone and camera cannot be shown here: with no capture device the engine fails the request
 before it asks for permission. Clipboard reading is asked for and shows both answers."""
 
+import json
 import os
 import time
 
-from harness import HERE, check
+from harness import APP_HOST, HERE, check
 from cases.common import start_app
 
 PAGE = os.path.join(HERE, "pages", "app.pellora.com", "permissions.html")
@@ -68,3 +69,46 @@ def permission_is_judged_on_the_document_that_shows(w):
           "the slow application address was never requested")
     check(got == "error:NotAllowedError",
           "clipboard read during a load of the application address ended with %s" % got)
+
+
+FRAMES = (b'<iframe src="https://www.example.org/permissions" style="position:absolute;left:0;'
+          b'top:220px;width:760px;height:200px;border:0"></iframe>'
+          b'<iframe src="https://app.pellora.com/permissions" style="position:absolute;left:0;'
+          b'top:440px;width:760px;height:200px;border:0"></iframe>')
+
+
+def click_in_frame(main, loaded, framed, top, element):
+    """Clicks `element` of the document `framed` shown in a frame at 0,`top` of `loaded`."""
+    left, etop, width, height = json.loads(framed.query["layout"])[element]
+    wx, wy, ww, wh = main.geometry()
+    page_x, page_y = wx + ww - int(loaded.query["w"]), wy + wh - int(loaded.query["h"])
+    main.click_screen(page_x + left + width // 2, page_y + top + etop + height // 2)
+
+
+def frame_of_another_origin_cannot_read_the_clipboard(w):
+    """The application page holds a frame of another origin and one of its own: after a click in
+    it, the foreign frame's clipboard read is refused; the application's frame and the page
+    itself may read."""
+    with open(PAGE, "rb") as f:
+        body = f.read()
+    framed_page = body.replace(b"</body>", FRAMES + b"</body>")
+    html = {"Content-Type": "text/html; charset=utf-8"}
+    w.server.route("www.example.org", "/permissions", lambda r: (200, html, body))
+    w.server.route(APP_HOST, "/", lambda r: (200, html, framed_page))
+    mark = w.server.mark()
+    p, main, page = start_app(w)
+    foreign = w.wait_loaded(since=mark, href="https://www.example.org/permissions",
+                            pred=lambda r: r.query.get("top") == "0")
+    own = w.wait_loaded(since=mark, href="https://app.pellora.com/permissions",
+                        pred=lambda r: r.query.get("top") == "0")
+    for framed, top, expected in ((foreign, 220, "error:NotAllowedError"), (own, 440, "granted"),
+                                  (foreign, 220, "error:NotAllowedError")):
+        mark = w.server.mark()
+        click_in_frame(main, page, framed, top, "clipboard")
+        got = w.server.wait_for(since=mark, beacon="perm", what="the frame's clipboard request",
+                                pred=lambda r: r.query.get("kind") == "clipboard"
+                                and r.query.get("id") == framed.query["id"]).query["result"]
+        check(got == expected, "clipboard read in the frame of %s ended with %s" %
+              (framed.query["href"], got))
+    got = ask(w, main, page, "clipboard", w.server.mark())
+    check(got == "granted", "the application page's own clipboard read ended with %s" % got)

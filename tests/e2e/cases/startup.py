@@ -154,3 +154,32 @@ def second_start_raises_the_first_and_ends(w):
     finally:
         cover.kill()
         cover.wait()
+
+
+def second_start_with_only_a_popup_brings_the_main_window_back(w):
+    p, main, loaded = start_app(w)
+    popup, _ = open_signin_popup(w, p, main, loaded)
+    # The user closes the main window in the middle of signing in; the pop-up keeps the program.
+    main.request_close()
+    window_gone(main, what="the main window to close")
+    check(p.proc.poll() is None, "the program ended while its pop-up was open")
+
+    mark = w.server.mark()
+    second = w.start()
+    check(second.wait_exit(timeout=20) == 0, "the second start did not end with status 0")
+    again = p.wait_window(MAIN_TITLE, timeout=15)
+    back = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    check(page_size(back) == MAIN_SIZE,
+          "the main window came back with a %dx%d page" % page_size(back))
+    check(len(p.windows(MAIN_TITLE)) == 1 and popup.exists(),
+          "the program does not show one main window beside its pop-up")
+    still_showing(w, again, back)
+    _close_main_then_popup(w, p, again, popup)
+
+
+def _close_main_then_popup(w, p, main, popup):
+    main.request_close()
+    window_gone(main, what="the main window to close")
+    popup.request_close()
+    window_gone(popup, what="the pop-up to close")
+    check(p.wait_exit() == 0, "the program did not end with status 0")

@@ -13,10 +13,11 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import time
 
-from harness import FEED_HOST, HERE, check, wait_until
+from harness import FEED_HOST, HERE, MAIN_TITLE, check, wait_until
 from cases.common import start_app
 
 PROGRAM = "remote-bridge"
@@ -30,8 +31,11 @@ NEW_VERSION = "1.2.0"
 
 
 def signed(path, version):
+    # The trusted comment tools/make-feed writes: the program installs only the release it names.
+    comment = "version:%s platform:linux-x86_64-bin,linux-x86_64 file:%s" % (
+        version, os.path.basename(path))
     subprocess.run(["minisign", "-S", "-s", UPDATE_KEY, "-m", path, "-x", path + ".minisig",
-                    "-t", "pellora %s" % version],
+                    "-t", comment],
                    check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
     with open(path + ".minisig", "rb") as f:
         return base64.b64encode(f.read()).decode()
@@ -140,6 +144,47 @@ def installs_downloaded_update_on_quit(w):
     # Exactly the announced installer was fetched, once.
     check(len(w.server.find(host=FEED_HOST, path=path)) == 1,
           "the installer was not downloaded exactly once")
+
+
+def session_end_signals_save_the_place_and_install_the_waiting_update(w):
+    """At logout the session manager sends SIGTERM (a closed terminal SIGHUP, Ctrl+C SIGINT): each
+    runs the exit sequence Quit runs. The installer, which takes a moment, is then signalled as
+    the ending session's processes are, and still finishes."""
+    record = os.path.join(w.run, "installer-runs.txt")
+    installer = os.path.join(w.run, "slow-installer.sh")
+    with open(installer, "w") as f:
+        f.write("#!/bin/sh\nsleep 2\nprintf 'run\\nend\\n' >> '%s'\nexit 0\n" % record)
+    serve_release(w, NEW_VERSION, installer)
+    state_file = os.path.join(w.config_dir, ".window-state.json")
+    places = {signal.SIGTERM: (100, 80), signal.SIGHUP: (260, 140), signal.SIGINT: (40, 200)}
+    w.mark_first_run_done()
+    for number, (x, y) in places.items():
+        name = signal.Signals(number).name
+        p = w.start(PROGRAM)
+        main = p.wait_window(MAIN_TITLE, timeout=30)
+        p.wait_stderr(r"^qel-update: %s downloaded, installs on quit$" % re.escape(NEW_VERSION),
+                      timeout=30)
+        main.move_resize(x, y, 1200, 760)
+        check(main.geometry() == (x, y, 1200, 760),
+              "the harness could not place the window: %s" % (main.geometry(),))
+        w.settle(0.5)  # the window reports its new place
+        before = len(runs_in(record))
+        os.kill(p.proc.pid, number)
+        status = p.wait_exit(timeout=20)
+        check(status == 0, "%s: the program ended with status %s" % (name, status))
+        p.wait_stderr(r"^qel-update: %s installed$" % re.escape(NEW_VERSION), timeout=10)
+        # What the ending session does to the rest of the program's session and process group.
+        for signal_number in (signal.SIGHUP, signal.SIGTERM):
+            try:
+                os.killpg(p.proc.pid, signal_number)
+            except ProcessLookupError:
+                pass
+        wait_until(lambda: len(runs_in(record)) == before + 1, 15,
+                   "%s: the installer to finish" % name, 0.1)
+        with open(state_file) as f:
+            saved = json.load(f)["main"]
+        check((saved["x"], saved["y"], saved["width"]) == (x, y, 1200),
+              "%s: the window's place was not saved: %s" % (name, saved))
 
 
 def quit_with_no_update_installs_nothing(w):

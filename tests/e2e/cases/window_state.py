@@ -61,6 +61,35 @@ def edited_sizes_and_places_give_a_usable_window(w):
         usable_start(w, what)
 
 
+# Saved on a larger screen: each is shrunk to the screen, and its place with it.
+OVERSIZED_FILES = [
+    ("100 px too wide and 80 px too tall", state(width=2020, height=1280, x=100, y=80,
+                                                  prev_x=100, prev_y=80)),
+    ("too wide, near the right edge", state(width=2400, height=700, x=1500, y=300,
+                                            prev_x=1500, prev_y=300)),
+    ("too tall, near the bottom", state(width=900, height=1500, x=200, y=900,
+                                        prev_x=200, prev_y=900)),
+]
+
+
+def oversized_saved_window_opens_wholly_on_screen(w):
+    w.mark_first_run_done()
+    path = os.path.join(w.config_dir, STATE_NAME)
+    for what, text in OVERSIZED_FILES:
+        with open(path, "w") as f:
+            f.write(text)
+        mark = w.server.mark()
+        p = w.start()
+        main = p.wait_window(MAIN_TITLE, timeout=10)
+        w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+        x, y, width, height = main.geometry()
+        check(x >= 0 and y >= 0 and x + width <= SCREEN[0] and y + height <= SCREEN[1],
+              "%s: the main window hangs off the %dx%d screen at %d,%d %dx%d" %
+              ((what,) + SCREEN + (x, y, width, height)))
+        main.key("ctrl+q")
+        check(p.wait_exit() == 0, "%s: Quit did not end the program" % what)
+
+
 def unreadable_files_give_a_usable_window(w):
     w.mark_first_run_done()
     path = os.path.join(w.config_dir, STATE_NAME)

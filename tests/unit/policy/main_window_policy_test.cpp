@@ -65,16 +65,49 @@ TEST(MainPermissionAnswer, GrantsMediaAndClipboardReadOnTheApplicationHostOnly) 
   };
   for (const Case& c : kinds) {
     const int kind = static_cast<int>(c.kind);
-    EXPECT_EQ(main_permission_answer(on_app, c.kind, APP()), c.on_app) << "kind " << kind;
+    EXPECT_EQ(main_permission_answer(on_app, c.kind, on_app, APP()), c.on_app) << "kind " << kind;
     // Anywhere else, or when the address cannot be read, everything is denied.
     for (const char* elsewhere :
          {"https://accounts.google.com/signin", "https://pellora.com/", "https://evil.test/",
           "http://app.pellora.com/", "about:blank", "https://app.pellora.com.evil.test/"}) {
-      EXPECT_EQ(main_permission_answer(U(elsewhere), c.kind, APP()), PermissionAnswer::Deny)
+      EXPECT_EQ(main_permission_answer(U(elsewhere), c.kind, U(elsewhere), APP()),
+                PermissionAnswer::Deny)
           << elsewhere << " kind " << kind;
     }
-    EXPECT_EQ(main_permission_answer(std::nullopt, c.kind, APP()), PermissionAnswer::Deny);
-    EXPECT_EQ(main_permission_answer(on_app, c.kind, NO_APP), PermissionAnswer::Deny);
+    EXPECT_EQ(main_permission_answer(std::nullopt, c.kind, on_app, APP()), PermissionAnswer::Deny);
+    EXPECT_EQ(main_permission_answer(on_app, c.kind, on_app, NO_APP), PermissionAnswer::Deny);
+  }
+}
+
+// The application page's frames: one of the application's own origin asks as the page does; a
+// frame of any other origin (a sibling host included), or an asker nobody can name, gets nothing
+// the page would be granted.
+TEST(MainPermissionAnswer, FramesOfOtherOriginsGetNoneOfThePagesGrants) {
+  const std::optional<url::Url> top = U("https://app.pellora.com/inbox");
+  struct Case {
+    std::optional<url::Url> requester;
+    PermissionAnswer granted_kinds;
+  };
+  const Case cases[] = {
+      {U("https://app.pellora.com/widget"), PermissionAnswer::Allow},
+      {U("https://app.pellora.com"), PermissionAnswer::Allow},
+      {U("https://ads.example.net"), PermissionAnswer::Deny},
+      {U("https://pellora.com/"), PermissionAnswer::Deny},
+      {U("https://accounts.google.com/"), PermissionAnswer::Deny},
+      {U("http://app.pellora.com/"), PermissionAnswer::Deny},
+      {std::nullopt, PermissionAnswer::Deny},
+  };
+  for (const Case& c : cases) {
+    const std::string who = c.requester ? c.requester->href() : "nobody known";
+    for (PermissionKind kind :
+         {PermissionKind::Microphone, PermissionKind::Camera, PermissionKind::ClipboardRead}) {
+      EXPECT_EQ(main_permission_answer(top, kind, c.requester, APP()), c.granted_kinds)
+          << who << " kind " << static_cast<int>(kind);
+    }
+    // What the engine handles itself stays there, whoever asks.
+    EXPECT_EQ(main_permission_answer(top, PermissionKind::Geolocation, c.requester, APP()),
+              PermissionAnswer::Default)
+        << who;
   }
 }
 

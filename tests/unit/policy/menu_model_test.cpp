@@ -73,6 +73,34 @@ TEST(AppMenu, ViewHoldsOnlyFullScreenWithoutAppUrl) {
     for (const MenuItem& item : s.items) EXPECT_FALSE(item.accelerator.has_value()) << item.id;
 }
 
+// The application submenu as the menu bars show it: About, a separator, Quit; the kinds that
+// hide applications are left out with the separator they leave standing beside another.
+TEST(ShownItems, HidingKindsAndTheirSeparatorsAreLeftOut) {
+  using platform::PredefinedKind;
+  auto item = [](PredefinedKind kind) {
+    platform::MenuItem made;
+    made.predefined = kind;
+    return made;
+  };
+  const auto app_submenu = app_menu("Pellora", true).submenus.front().items;
+  const std::vector<bool> shown = platform::shown_items(app_submenu);
+  std::vector<PredefinedKind> kinds;
+  for (std::size_t i = 0; i < app_submenu.size(); ++i) {
+    if (shown[i]) kinds.push_back(*app_submenu[i].predefined);
+  }
+  EXPECT_EQ(kinds, (std::vector<PredefinedKind>{PredefinedKind::About, PredefinedKind::Separator,
+                                                PredefinedKind::Quit}));
+  // No separator first, last or beside another; every other item stays.
+  const std::vector<platform::MenuItem> edges = {
+      item(PredefinedKind::Separator), item(PredefinedKind::Copy),
+      item(PredefinedKind::Separator), item(PredefinedKind::Hide),
+      item(PredefinedKind::Separator), item(PredefinedKind::Paste),
+      item(PredefinedKind::Separator)};
+  EXPECT_EQ(platform::shown_items(edges),
+            (std::vector<bool>{false, true, true, false, false, true, false}));
+  EXPECT_EQ(platform::shown_items({item(PredefinedKind::ShowAll)}), std::vector<bool>{false});
+}
+
 TEST(OwnMenuItem, UnparsableShortcutLeavesTheItemWithoutOne) {
   const MenuItem item = own_menu_item("home", "Home", "CmdOrCtrl+Shift+");
   EXPECT_EQ(item.id, "home");

@@ -77,11 +77,17 @@ TEST(MainNavigationHandler, RefusedMailAndWebAddressesGoToTheOpenerEvenWhenItFai
 
 TEST(MainPermissionHandler, AnswersFromTheTopLevelAddress) {
   const platform::PermissionHandler handler = make_main_permission_handler(APP());
-  EXPECT_EQ(handler(U("https://app.pellora.com/"), PermissionKind::Camera),
-            PermissionAnswer::Allow);
-  EXPECT_EQ(handler(U("https://accounts.google.com/"), PermissionKind::Camera),
+  EXPECT_EQ(
+      handler(U("https://app.pellora.com/"), PermissionKind::Camera, U("https://app.pellora.com/")),
+      PermissionAnswer::Allow);
+  EXPECT_EQ(handler(U("https://app.pellora.com/"), PermissionKind::ClipboardRead,
+                    U("https://widget.example.org")),
             PermissionAnswer::Deny);
-  EXPECT_EQ(handler(std::nullopt, PermissionKind::Microphone), PermissionAnswer::Deny);
+  EXPECT_EQ(handler(U("https://accounts.google.com/"), PermissionKind::Camera,
+                    U("https://accounts.google.com/")),
+            PermissionAnswer::Deny);
+  EXPECT_EQ(handler(std::nullopt, PermissionKind::Microphone, std::nullopt),
+            PermissionAnswer::Deny);
 }
 
 TEST(MainNewWindowHandler, BlankRequestBuildsASigninPopupWithItsHandlers) {
@@ -112,7 +118,8 @@ TEST(MainNewWindowHandler, BlankRequestBuildsASigninPopupWithItsHandlers) {
   // Its own requests are always refused.
   EXPECT_FALSE(b.on_new_window(U("about:blank"), {}).created_label.has_value());
   EXPECT_FALSE(b.on_new_window(U("https://accounts.google.com/"), {}).created_label.has_value());
-  EXPECT_EQ(b.on_permission(U("https://app.pellora.com/"), PermissionKind::Microphone),
+  EXPECT_EQ(b.on_permission(U("https://app.pellora.com/"), PermissionKind::Microphone,
+                            U("https://app.pellora.com/")),
             PermissionAnswer::Deny);
   // A sign-in host of the request opens the next pop-up.
   EXPECT_EQ(handler(U("https://appleid.apple.com/auth"), {}).created_label.value_or(""),

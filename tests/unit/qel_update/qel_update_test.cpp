@@ -38,7 +38,8 @@ class QelUpdate : public ::testing::Test {
       write_file(dir_->file(std::string("installer-") + v),
                  std::string("#!/bin/sh\nprintf '%s %s\\n' ") + v +
                      " \"$*\" >> \"$PELLORA_TEST_MARKER\"\n");
-      (*signatures_())[v] = key_->sign(dir_->file(std::string("installer-") + v));
+      (*signatures_())[v] = key_->sign(dir_->file(std::string("installer-") + v),
+                                       pellora::testing::release_comment(v));
     }
     write_file(dir_->file("installer-junk"), std::string(2048, '\x7f'));
     (*signatures_())["junk"] = key_->sign(dir_->file("installer-junk"));
@@ -210,6 +211,31 @@ TEST_F(QelUpdate, AFailedDownloadKeepsTheEarlierPendingUpdate) {
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-2.0.0")));
   EXPECT_EQ(lines_.size(), 1u);  // the failure lines are the loop's
   EXPECT_EQ(app_->events.size(), 1u);
+}
+
+// A feed can be changed by whoever holds its storage, the signatures in it cannot: a genuine signed
+// installer announced as another release than the one it was signed as is refused, with one line
+// naming both versions, and what was pending stays.
+TEST_F(QelUpdate, AnInstallerAnnouncedAsAnotherReleaseIsRefusedWithOneLine) {
+  serve(release("2.0.0", "2.0.0"), nullptr, "2.0.0");
+  ASSERT_TRUE(pass().ok());
+  lines_.clear();
+  LoopSeams loop;
+  loop.pass = [&](platform::App& app) { return check_and_download(app, seams_); };
+  loop.sleep = [](std::chrono::seconds) { return false; };
+  loop.write_line = seams_.write_line;
+  for (const char* announced : {"9.9.9", "3.0.0"}) {
+    serve(release(announced, "2.0.0"), nullptr, "2.0.0");
+    run_update_loop(*app_, loop);
+  }
+  EXPECT_EQ(lines_,
+            (std::vector<std::string>{
+                "qel-update: check failed: the installer's signature is for version 2.0.0, but "
+                "the feed announces 9.9.9",
+                "qel-update: check failed: the installer's signature is for version 2.0.0, but "
+                "the feed announces 3.0.0"}));
+  EXPECT_EQ(app_->events.size(), 1u);
+  EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");
 }
 
 // The loop's line for a feed of raw binary bytes is one line of printable text.

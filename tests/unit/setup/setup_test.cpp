@@ -84,10 +84,12 @@ TEST(Setup, HandlersCarryTheApplicationAddress) {
   const platform::WindowBuilder& builder = main_builder(*run.app);
   EXPECT_TRUE(builder.on_navigation(*url::parse("https://foreign.example.org/")));
   EXPECT_FALSE(builder.on_navigation(*url::parse("http://app.example.com/")));
-  EXPECT_EQ(builder.on_permission(url::parse(APP).value(), platform::PermissionKind::Microphone),
+  EXPECT_EQ(builder.on_permission(url::parse(APP).value(), platform::PermissionKind::Microphone,
+                                  url::parse(APP).value()),
             platform::PermissionAnswer::Allow);
   EXPECT_EQ(builder.on_permission(url::parse("https://foreign.example.org/").value(),
-                                  platform::PermissionKind::Microphone),
+                                  platform::PermissionKind::Microphone,
+                                  url::parse("https://foreign.example.org/").value()),
             platform::PermissionAnswer::Deny);
 }
 
@@ -187,6 +189,33 @@ TEST(Setup, MaximizedIsClearedOnlyWhenAWindowStateFileExists) {
     EXPECT_EQ(main_builder(*run.app).entry.maximized, c.expected);
     EXPECT_EQ(platform::config(*run.app).windows[0].maximized, c.configured);  // record unchanged
   }
+}
+
+TEST(Setup, ASecondStartBuildsAClosedMainWindowAgainAtTheApplicationAddress) {
+  test::TempDir dir;  // empty: the first start opens the launch page
+  platform::ShellConfig config = test::shell_config(APP, false);
+  config.windows[0].maximized = true;
+  auto run = setup(config, false, dir.path().string());
+  ASSERT_TRUE(run.status);
+  App& app = *run.app;
+  EXPECT_NE(start_address(app), APP);
+
+  // While the main window is open, a second start builds nothing.
+  memory::hand_over_second_start(app);
+  EXPECT_EQ(app.windows.size(), 1u);
+
+  // Closed while a pop-up stays open; its state was saved at the close.
+  ASSERT_TRUE(platform::request_close(app, "main"));
+  dir.write(".window-state.json", "{}");
+  memory::hand_over_second_start(app);
+  ASSERT_EQ(app.windows.size(), 2u);
+  EXPECT_EQ(start_address(app), APP);
+  const platform::WindowBuilder& again = main_builder(app);
+  EXPECT_FALSE(again.entry.maximized);  // the saved state decides
+  EXPECT_TRUE(again.on_navigation && again.on_navigation_refused && again.on_new_window &&
+              again.on_permission);
+  EXPECT_EQ(again.main_frame_scripts,
+            std::vector<std::string>{link_routing_script(*url::parse(APP))});
 }
 
 TEST(Setup, MissingMainFailsWithTheEditionFileName) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,31 @@ TEST(SitePermissions, AnswersSurviveAWriteAndARead) {
   EXPECT_EQ(sp::answer_for(read, "https://pellora.com", sp::Kind::Geolocation), std::nullopt);
   EXPECT_EQ(fs::directory_iterator(file.parent_path())->path().filename(), file.filename())
       << "no temporary file is left";
+  fs::remove_all(folder);
+}
+
+// The answer about a site's many downloads is one more member of the site's object, so a program
+// that knows only notifications and location still reads the file, and this one reads the files
+// that program wrote.
+TEST(SitePermissions, MultipleDownloadsKeepTheFileReadableEitherWay) {
+  const fs::path folder = temp_folder();
+  const fs::path file = folder / ".site-permissions.json";
+  sp::Answers answers;
+  answers[{"https://app.pellora.com", sp::Kind::Notifications}] = true;
+  answers[{"https://app.pellora.com", sp::Kind::MultipleDownloads}] = false;
+  ASSERT_TRUE(sp::write_answers(file, answers));
+  EXPECT_EQ(sp::read_answers(file), answers);
+  std::ifstream in(file);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written,
+            "{\n  \"https://app.pellora.com\": {\n    \"notifications\": true,\n"
+            "    \"multiple-downloads\": false\n  }\n}");
+
+  spit(file, R"({"https://app.pellora.com": {"notifications": false, "geolocation": true}})");
+  sp::Answers earlier;
+  earlier[{"https://app.pellora.com", sp::Kind::Notifications}] = false;
+  earlier[{"https://app.pellora.com", sp::Kind::Geolocation}] = true;
+  EXPECT_EQ(sp::read_answers(file), earlier);
   fs::remove_all(folder);
 }
 

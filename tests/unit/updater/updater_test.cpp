@@ -240,12 +240,18 @@ TEST_F(Updater, DownloadsThatMustBeRefused) {
   std::string edited = pellora::testing::decode_base64_text(*signature_);
   edited.replace(edited.find("\ntrusted comment: ") + 18, 4, "EDIT");
   std::string edited_signature = pellora::testing::to_base64(edited);
+  // Genuine signatures of the same installer made for another platform, or by a release tool that
+  // did not name the platform yet.
+  auto windows_signature =
+      key_->sign(dir_->file("installer"), "version:2.0.0 platform:windows-x86_64-nsis file:x");
+  auto unplaced_signature = key_->sign(dir_->file("installer"), "version:2.0.0 file:installer");
   struct Case {
     const char* what;
     json installer_route;
     std::string signature;
     std::string message;  // exact, or a part when `part` is set
     bool part = false;
+    const char* announced = "2.0.0";
   };
   const Case cases[] = {
       {"404", {{"status", 404}}, *signature_, "Download request failed with status: 404 Not Found"},
@@ -266,10 +272,23 @@ TEST_F(Updater, DownloadsThatMustBeRefused) {
        *signature_,
        "the request to ",
        true},
+      // The old signed release announced as a new one: a rollback.
+      {"announced as another version", installer_route(), *signature_,
+       "the installer's signature is for version 2.0.0, but the feed announces 9.9.9", false,
+       "9.9.9"},
+      {"announced as a pre-release of its version", installer_route(), *signature_,
+       "the installer's signature is for version 2.0.0, but the feed announces 2.0.0-rc.1+x",
+       false, "2.0.0-rc.1+x"},
+      {"signed for another platform", installer_route(), windows_signature,
+       "the installer's signature is for the platform `windows-x86_64-nsis`, but the feed's "
+       "entry is for the platform `linux-x86_64-bin`"},
+      {"signed without a platform", installer_route(), unplaced_signature,
+       "the installer's signature names no single platform list (trusted comment `version:2.0.0 "
+       "file:installer`), but the feed's entry is for the platform `linux-x86_64-bin`"},
   };
   for (const auto& c : cases) {
     server_->set_routes(
-        {{"/feed.json", {{"body", feed("2.0.0", "/installer", c.signature).dump()}}},
+        {{"/feed.json", {{"body", feed(c.announced, "/installer", c.signature).dump()}}},
          {"/installer", c.installer_route}});
     auto found = check_with({"/feed.json"});
     ASSERT_TRUE(found.ok() && found->has_value()) << c.what;
@@ -284,39 +303,73 @@ TEST_F(Updater, DownloadsThatMustBeRefused) {
   }
 }
 
-// The maker's release tool: its feed, signed by minisign, is accepted and its installer verified.
+// A per-user installer as the packaging writes it, as far as the release tool reads it: a shell
+// header that sets VERSION.
+static std::string run_installer(const std::string& version) {
+  return "#!/bin/sh\n# installer\nset -u\n\nVERSION='" + version +
+         "'\nPAYLOAD_OFFSET=0\nexit 0\n";
+}
+
+// The maker's release tool: its feed, signed by minisign, is accepted and its installer verified;
+// the signature names the release and the platforms it was made for.
 TEST_F(Updater, TheReleaseToolWritesAFeedTheFacilityAccepts) {
-  for (bool per_platform : {true, false}) {
-    std::vector<std::string> args = {PELLORA_MAKE_FEED,
-                                     "--installer",
-                                     dir_->file("installer"),
-                                     "--version",
-                                     "2.1.0-rc.1",
-                                     "--url",
-                                     server_->url("/installer"),
-                                     "--secret-key",
-                                     key_->secret_file,
-                                     "--notes",
-                                     "Release notes",
-                                     "--output",
-                                     dir_->file("latest.json")};
-    if (per_platform) args.insert(args.end(), {"--platform", "linux-x86_64-bin"});
-    ASSERT_EQ(pellora::testing::run_program(args), 0);
-    auto document = json::parse(read_file(dir_->file("latest.json")));
-    EXPECT_EQ(document.contains("platforms"), per_platform);
-    server_->set_routes(
-        {{"/feed.json", {{"file", dir_->file("latest.json")}}}, {"/installer", installer_route()}});
-    auto found = check_with({"/feed.json"});
-    ASSERT_TRUE(found.ok() && found->has_value()) << (found.ok() ? "" : found.error());
-    EXPECT_EQ((*found)->version, "2.1.0-rc.1");
-    EXPECT_EQ((*found)->notes, "Release notes");
-    auto bytes = download(**found);
-    EXPECT_TRUE(bytes.ok()) << bytes.error();
+  write_file(dir_->file("release.run"), run_installer("2.1.0-rc.1"));
+  ASSERT_EQ(pellora::testing::run_program(
+                {PELLORA_MAKE_FEED, "--installer", dir_->file("release.run"), "--version",
+                 "2.1.0-rc.1", "--url", server_->url("/release.run"), "--secret-key",
+                 key_->secret_file, "--notes", "Release notes", "--platform", "linux-x86_64-bin",
+                 "--platform", "linux-x86_64", "--output", dir_->file("latest.json")}),
+            0);
+  auto document = json::parse(read_file(dir_->file("latest.json")));
+  ASSERT_TRUE(document["platforms"].contains("linux-x86_64"));
+  const std::string signature = document["platforms"]["linux-x86_64-bin"]["signature"];
+  EXPECT_NE(pellora::testing::decode_base64_text(signature)
+                .find("\ntrusted comment: version:2.1.0-rc.1 "
+                      "platform:linux-x86_64-bin,linux-x86_64 file:release.run\n"),
+            std::string::npos);
+  server_->set_routes({{"/feed.json", {{"file", dir_->file("latest.json")}}},
+                       {"/release.run", {{"file", dir_->file("release.run")}}}});
+  auto found = check_with({"/feed.json"});
+  ASSERT_TRUE(found.ok() && found->has_value()) << (found.ok() ? "" : found.error());
+  EXPECT_EQ((*found)->version, "2.1.0-rc.1");
+  EXPECT_EQ((*found)->notes, "Release notes");
+  auto bytes = download(**found);
+  EXPECT_TRUE(bytes.ok()) << bytes.error();
+}
+
+// The tool signs an installer only as the release it says it is, and only for named platforms.
+TEST_F(Updater, TheReleaseToolRefusesAnInstallerOfAnotherVersion) {
+  write_file(dir_->file("old.run"), run_installer("1.0.1"));
+  write_file(dir_->file("plain"), "#!/bin/sh\nexit 0\n");
+  const std::vector<std::string> platform = {"--platform", "linux-x86_64-bin"};
+  const struct {
+    const char* what;
+    std::string installer;
+    const char* version;
+    std::vector<std::string> platforms;
+    bool refused;
+  } cases[] = {
+      {"its own version", dir_->file("old.run"), "1.0.1", platform, false},
+      {"a newer version", dir_->file("old.run"), "9.9.9", platform, true},
+      {"a version with build metadata", dir_->file("old.run"), "1.0.1+b", platform, true},
+      {"no version of its own", dir_->file("plain"), "1.0.1", platform, true},
+      {"no platform", dir_->file("old.run"), "1.0.1", {}, true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_->file("latest.json"));
+    std::vector<std::string> args = {PELLORA_MAKE_FEED,       "--installer", c.installer,
+                                     "--version",             c.version,     "--url",
+                                     server_->url("/old.run"), "--secret-key", key_->secret_file,
+                                     "--output",              dir_->file("latest.json")};
+    args.insert(args.end(), c.platforms.begin(), c.platforms.end());
+    EXPECT_EQ(pellora::testing::run_program(args) != 0, c.refused) << c.what;
+    EXPECT_EQ(std::filesystem::exists(dir_->file("latest.json")), !c.refused) << c.what;
   }
 }
 
 // The tool writes only keys some program looks for: the Windows ones too, never a misspelt one.
 TEST_F(Updater, TheReleaseToolAcceptsOnlyPlatformKeysOfThePrograms) {
+  write_file(dir_->file("release.run"), run_installer("2.1.0"));
   const std::pair<const char*, int> keys[] = {{"windows-x86_64-nsis", 0}, {"windows-x86_64-msi", 0},
                                               {"windows-x86_64", 0},      {"linux-x86_64", 0},
                                               {"windows-x86_64-bin", 1},  {"windows-x64-nsis", 1},
@@ -324,7 +377,7 @@ TEST_F(Updater, TheReleaseToolAcceptsOnlyPlatformKeysOfThePrograms) {
   for (const auto& [key, refused] : keys) {
     std::filesystem::remove(dir_->file("latest.json"));
     int status = pellora::testing::run_program(
-        {PELLORA_MAKE_FEED, "--installer", dir_->file("installer"), "--version", "2.1.0", "--url",
+        {PELLORA_MAKE_FEED, "--installer", dir_->file("release.run"), "--version", "2.1.0", "--url",
          server_->url("/installer"), "--secret-key", key_->secret_file, "--platform", key,
          "--output", dir_->file("latest.json")});
     EXPECT_EQ(status != 0, refused != 0) << key;

@@ -46,8 +46,21 @@ TEST(FitToMonitors, KeepsUsablePlacesAndMovesTheRestOnScreen) {
        {-717, 10, 800, 600},
        {16, 59},
        {1280 + 552, 40 + 190, 800, 600}},
-      // Larger than its monitor: shrunk to the work area less the frame, place kept when usable.
+      // Larger than its monitor: shrunk to the work area less the frame; a place on it is kept.
       {"taller than the work area", {1300, 40, 800, 5000}, {16, 59}, {1300, 40, 800, 1040 - 59}},
+      // Made smaller to fit, it also moves wholly onto the work area it was shrunk to.
+      {"wider and taller than the first monitor, hanging off its right and bottom",
+       {100, 80, 1300, 1100},
+       {16, 59},
+       {0, 0, 1280 - 16, 1024 - 59}},
+      {"wider than the second monitor, hanging off its right",
+       {1500, 300, 2000, 600},
+       {16, 59},
+       {1280, 300, 1920 - 16, 600}},
+      {"taller than the second monitor, hanging off its bottom",
+       {1400, 500, 800, 1100},
+       {16, 59},
+       {1400, 40, 800, 1040 - 59}},
       {"wider and taller than everything, off screen",
        {INT_MIN, INT_MAX, INT_MAX, INT_MAX},
        {16, 59},

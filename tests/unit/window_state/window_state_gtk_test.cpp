@@ -170,20 +170,29 @@ TEST_F(WindowStateGtkTest, EveryRestoredWindowIsOnScreenAndFitsTheMonitor) {
   struct Case {
     const char* name;
     ws::WindowGeometry saved;
-    bool keeps_place;
+    enum { Kept, Centred, Whole } place;  // Whole: made smaller, moved wholly onto the screen
   };
   const uint32_t huge = 4294967295u;
   const std::vector<Case> cases = {
-      {"ordinary", {.width = 640, .height = 480, .x = 100, .y = 120}, true},
-      {"huge size", {.width = 40000, .height = 40000, .x = 0, .y = 0}, true},
-      {"largest size", {.width = huge, .height = huge, .x = 10, .y = 10}, true},
-      {"last pixel", {.width = 640, .height = 480, .x = 1919, .y = 1079}, false},
-      {"only a sliver across", {.width = 640, .height = 480, .x = 1870, .y = 100}, false},
-      {"top edge above the screen", {.width = 640, .height = 480, .x = 100, .y = -30}, false},
-      {"far above the screen", {.width = 640, .height = 480, .x = 100, .y = -5000}, false},
-      {"left of the screen", {.width = 640, .height = 480, .x = -600, .y = 100}, false},
-      {"partly left, top edge reachable", {.width = 640, .height = 480, .x = -500, .y = 100}, true},
-      {"most negative", {.width = 640, .height = 480, .x = INT32_MIN, .y = INT32_MIN}, false},
+      {"ordinary", {.width = 640, .height = 480, .x = 100, .y = 120}, Case::Kept},
+      {"huge size", {.width = 40000, .height = 40000, .x = 0, .y = 0}, Case::Kept},
+      {"largest size", {.width = huge, .height = huge, .x = 10, .y = 10}, Case::Whole},
+      {"too wide, hanging off the right",
+       {.width = 2000, .height = 480, .x = 300, .y = 120},
+       Case::Whole},
+      {"last pixel", {.width = 640, .height = 480, .x = 1919, .y = 1079}, Case::Centred},
+      {"only a sliver across", {.width = 640, .height = 480, .x = 1870, .y = 100}, Case::Centred},
+      {"top edge above the screen",
+       {.width = 640, .height = 480, .x = 100, .y = -30},
+       Case::Centred},
+      {"far above the screen", {.width = 640, .height = 480, .x = 100, .y = -5000}, Case::Centred},
+      {"left of the screen", {.width = 640, .height = 480, .x = -600, .y = 100}, Case::Centred},
+      {"partly left, top edge reachable",
+       {.width = 640, .height = 480, .x = -500, .y = 100},
+       Case::Kept},
+      {"most negative",
+       {.width = 640, .height = 480, .x = INT32_MIN, .y = INT32_MIN},
+       Case::Centred},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,9 +213,13 @@ TEST_F(WindowStateGtkTest, EveryRestoredWindowIsOnScreenAndFitsTheMonitor) {
     EXPECT_GE(right - left, std::min(100, int(now.width))) << now.x << "," << now.y;
     EXPECT_GE(now.y, 0);
     EXPECT_LE(now.y + 40, 1080);
-    if (c.keeps_place) {
+    if (c.place == Case::Kept) {
       EXPECT_EQ(now.x, saved.x);
       EXPECT_EQ(now.y, saved.y);
+    } else if (c.place == Case::Whole) {
+      EXPECT_GE(now.x, 0);
+      EXPECT_LE(now.x + int(now.width), 1920);
+      EXPECT_LE(now.y + int(now.height), 1080);
     } else {
       // Centred on the monitor instead.
       EXPECT_EQ(now.x, (1920 - int(now.width)) / 2);

@@ -1,6 +1,7 @@
 // Slots and ids of our own declarations. A virtual member pointer under this compiler's ABI holds
 // one plus the method's byte offset in the vtable, which is the COM slot when the interface has
 // no virtual destructor.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,9 @@ std::string guid_text(const GUID& g) {
 }
 
 }  // namespace
+
+static_assert(sizeof(pellora::webview2::PhysicalKeyStatus) == 24);
+static_assert(offsetof(pellora::webview2::PhysicalKeyStatus, was_key_down) == 16);
 
 std::vector<InterfaceRow> our_interfaces() {
   using namespace pellora::webview2;

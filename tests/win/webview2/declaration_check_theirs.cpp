@@ -7,6 +7,10 @@
 #include "WebView2.h"
 #include "declaration_check.h"
 
+// The key status the accelerator event hands over by value: six 32-bit fields, as ours has.
+static_assert(sizeof(COREWEBVIEW2_PHYSICAL_KEY_STATUS) == 24);
+static_assert(offsetof(COREWEBVIEW2_PHYSICAL_KEY_STATUS, WasKeyDown) == 16);
+
 std::vector<SlotRow> their_slots() {
   return {
 #define DECLARED_SLOT(iface, ours, published) \

@@ -69,11 +69,37 @@ struct Program {
     std::printf("cannot start %s\n", path.c_str());
     return false;
   }
+  // Waits for the program to end by itself; its exit status, or -1 when it did not end.
+  long wait_exit(DWORD timeout_ms = 20000) {
+    DWORD status = 0;
+    if (WaitForSingleObject(process.hProcess, timeout_ms) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.hProcess, &status)) {
+      stop();
+      return -1;
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return static_cast<long>(status);
+  }
   void stop() {
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+  }
+  bool logged_since(std::size_t from, const std::string& prefix) const {
+    auto lines = fixture.log_lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (starts_with(lines[i], prefix)) return true;
+    }
+    return false;
+  }
+  // The number of the view a log line names right after its first field.
+  static std::string view_of(const std::string& line, int field = 1) {
+    std::size_t at = 0;
+    for (int i = 0; i < field && at != std::string::npos; ++i) at = line.find('\t', at) + 1;
+    if (at == 0 || at == std::string::npos) return "";
+    return line.substr(at, line.find('\t', at) - at);
   }
   // Raises an event and waits for the log line it should lead to.
   std::string raise(const std::string& command, const std::string& expected_prefix) {
@@ -85,7 +111,7 @@ struct Program {
 
 // Presses a shortcut in `window`, as the user would: the window comes to the front and the keys
 // go through the system's input queue.
-void press_shortcut(HWND window, std::initializer_list<WORD> keys) {
+void press_shortcut(HWND window, const std::vector<WORD>& keys) {
   SetForegroundWindow(window);
   std::vector<INPUT> input;
   for (WORD key : keys) {
@@ -103,6 +129,31 @@ void press_shortcut(HWND window, std::initializer_list<WORD> keys) {
   }
   SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
+
+// A message box of the program: its window, once it shows (nullptr when none came).
+HWND wait_for_box(const wchar_t* title,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+  HWND box = nullptr;
+  pellora::test::pump_until(
+      [&] {
+        box = FindWindowW(L"#32770", title);
+        return box != nullptr;
+      },
+      timeout);
+  return box;
+}
+
+std::string box_text(HWND box) {
+  wchar_t text[2048] = L"";
+  GetDlgItemTextW(box, 0xFFFF, text, 2048);  // the message box's static text
+  return to_utf8(text);
+}
+
+// The menu's commands are numbered in the menu's order from 0x1000 (win32/menu_bar.cpp): the
+// application submenu's About is the first, Edit's Paste the thirteenth.
+constexpr WPARAM kAboutCommand = 0x1000;
+constexpr WPARAM kPasteCommand = 0x100C;
+constexpr WPARAM kSelectAllCommand = 0x100D;
 
 // The user's browser and mail client, for the program's hand-overs: the recorder, registered as
 // the handler of https and mailto addresses. Wine reads handlers from the machine's classes
@@ -198,6 +249,8 @@ int main(int argc, char** argv) {
   checks.expect(!program.wait_for("create-controller\t0\t", 0, std::chrono::seconds(90)).empty(),
                 "main window's web view created");
   checks.expect(!program.wait_for("visible\t0\ton").empty(), "the view is shown");
+  checks.expect(!program.wait_for("page-focused\t0").empty(),
+                "the page has the keyboard focus after start");
   checks.expect(!program.wait_for("navigate\t0\thttps://pellora.com/launch?").empty(),
                 "first start opens the first-run address");
   for (const char* setting : {"settings\t0\tdev-tools\toff", "settings\t0\tcontext-menus\ton",
@@ -233,6 +286,24 @@ int main(int argc, char** argv) {
   for (const auto& c : decisions) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "navigation: " + c.expected);
   }
+  // Server redirects of the main frame's load: each hop is judged as a navigation, and a refused
+  // hop ends the load where it is.
+  const Case redirects[] = {
+      {"redirect\t0\thttps://app.pellora.com/r301\thttp://app.pellora.com/plain\tuser",
+       "navigation-cancelled\t0\thttp://app.pellora.com/plain"},
+      {"redirect\t0\thttps://app.pellora.com/chain\thttps://pellora.com/hop\t"
+       "http://example.org/plain",
+       "navigation-cancelled\t0\thttp://example.org/plain"},
+      {"redirect\t0\thttps://app.pellora.com/moved\thttps://app.pellora.com/landed\tuser",
+       "navigated\t0\thttps://app.pellora.com/landed"},
+  };
+  for (const auto& c : redirects) {
+    checks.expect(!program.raise(c.command, c.expected).empty(), "redirect: " + c.expected);
+  }
+  bool plain_loaded = false;
+  for (const auto& line : fixture.log_lines())
+    plain_loaded = plain_loaded || starts_with(line, "navigated\t0\thttp://");
+  checks.expect(!plain_loaded, "no redirect took the main window to an http address");
 
   // What the main window refuses and opens elsewhere reaches the user's default handler.
   checks.expect(opened_addresses.wait_for("mailto:someone@example.org"),
@@ -257,11 +328,24 @@ int main(int argc, char** argv) {
        "permission-answered\t0\t3\tdefault\tin-profile"},
       {"permission\t0\t4\thttps://app.pellora.com/",
        "permission-answered\t0\t4\tdefault\tin-profile"},
+      // Multiple automatic downloads: the runtime asks the user itself.
+      {"permission\t0\t7\thttps://app.pellora.com/",
+       "permission-answered\t0\t7\tdefault\tin-profile"},
       {"permission\t0\t9\thttps://app.pellora.com/",
        "permission-answered\t0\t9\tdefault\tin-profile"},
   };
   for (const auto& c : on_app_host) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "permission: " + c.expected);
+  }
+  // A frame of another origin inside the application page asks; the runtime names its origin.
+  const Case from_foreign_frame[] = {
+      {"permission\t0\t6\thttps://widget.example.org/\tuser", "permission-answered\t0\t6\tdeny"},
+      {"permission\t0\t1\thttps://widget.example.org/\tuser", "permission-answered\t0\t1\tdeny"},
+      {"permission\t0\t2\thttps://widget.example.org/\tuser", "permission-answered\t0\t2\tdeny"},
+  };
+  for (const auto& c : from_foreign_frame) {
+    checks.expect(!program.raise(c.command, c.expected).empty(),
+                  "permission from a foreign frame: " + c.expected);
   }
   program.raise("navigation\t0\tmain\thttps://example.org/\tuser", "navigated\t0\t");
   checks.expect(!program
@@ -283,12 +367,23 @@ int main(int argc, char** argv) {
   checks.expect(starts_with(missing, "resource-response\t0\tpellora://localhost/no-such-page\t404"),
                 "missing local page: " + missing);
 
+  // A page's window.open without the user's input opens no window: the runtime consumes the
+  // input's activation with the first window, so the rest of one click's requests arrive without.
+  checks.expect(starts_with(program.raise("new-window\t0\tabout:blank", "new-window-"),
+                            "new-window-handled\t0\tabout:blank"),
+                "a pop-up without the user's input is denied");
   // A sign-in pop-up: a window of its own whose view is handed back to the runtime.
   auto opened = program.raise(
       "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680", "new-window-");
   checks.expect(starts_with(opened, "new-window-opened\t0\t1\thttps://accounts.google.com/signin"),
                 "sign-in pop-up gets the new view: " + opened);
   checks.expect(fixture.log_has("create-controller\t1\tSign in"), "the pop-up's title");
+  checks.expect(!program.logged_since(0, "new-window-error\t1"),
+                "the pop-up's scripts were added before its view was handed over");
+  auto popup_served = program.raise("resource\t1\tpellora://localhost/index.html\t-", "resource-");
+  checks.expect(
+      starts_with(popup_served, "resource-response\t1\tpellora://localhost/index.html\t200"),
+      "the pop-up's resource filters hold after the hand-over: " + popup_served);
   bool close_script = false;
   for (const auto& line : fixture.log_lines()) {
     close_script =
@@ -298,6 +393,16 @@ int main(int argc, char** argv) {
   checks.expect(close_script, "the pop-up gets its close script, in its main frame");
   checks.expect(!program.wait_for("bounds\t1\t0\t0\t520\t680").empty(),
                 "the pop-up's page area is 520 by 680");
+  // A redirect of its sign-in address to http is refused; the pop-up keeps its page.
+  std::size_t before_redirect = fixture.log_lines().size();
+  checks.expect(!program
+                     .raise("redirect\t1\thttps://accounts.google.com/next\t"
+                            "http://accounts.google.com/plain\tuser",
+                            "navigation-cancelled\t1\thttp://accounts.google.com/plain")
+                     .empty(),
+                "the pop-up refuses a redirect to http");
+  checks.expect(program.wait_for("close\t1", before_redirect, std::chrono::seconds(2)).empty(),
+                "the refused redirect leaves the pop-up open");
   // Its return to the application's host closes it and takes the main window there.
   std::size_t before_return = fixture.log_lines().size();
   program.raise("navigation\t1\tmain\thttps://app.pellora.com/auth/callback?code=1\tuser",
@@ -309,10 +414,34 @@ int main(int argc, char** argv) {
            .empty(),
       "the main window goes to the return address");
 
+  // A pop-up's window.close() closes its window.
+  auto second_popup = program.raise(
+      "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680", "new-window-");
+  const std::string popup_view = Program::view_of(second_popup, 2);
+  checks.expect(starts_with(second_popup, "new-window-opened\t0\t") && !popup_view.empty(),
+                "a second pop-up opens: " + second_popup);
+  std::size_t before_close = fixture.log_lines().size();
+  program.raise("window-close\t" + popup_view, "window-close-requested\t" + popup_view);
+  checks.expect(!program.wait_for("close\t" + popup_view, before_close).empty(),
+                "window.close() in the pop-up closes its window");
+  // A pop-up whose view the runtime cannot create still ends the request.
+  program.raise("fail\tcontroller:0x80004005:1", "failures-set");
+  auto failed_popup = program.raise(
+      "new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680", "new-window-");
+  checks.expect(starts_with(failed_popup, "new-window-handled\t0\t"),
+                "the request is completed when the pop-up's view fails: " + failed_popup);
+
   // The menu's Home and Reload act on the main window, from their shortcuts.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/deals\tuser", "navigated\t0\t");
   HWND main_window = FindWindowW(L"PelloraWindow", L"Pellora");
   checks.expect(main_window != nullptr, "the main window is found");
+  // The user clicks into the page (which has the focus already unless the program failed to give
+  // it): from then on its keys reach the runtime, not our loop.
+  HWND page = FindWindowExW(main_window, nullptr, L"PelloraSimulatedWebContent", nullptr);
+  checks.expect(page != nullptr, "the page's content window is in the main window");
+  PostMessageW(page, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  PostMessageW(page, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  Sleep(300);
   std::size_t before_home = fixture.log_lines().size();
   press_shortcut(main_window, {VK_CONTROL, VK_SHIFT, 'H'});
   checks.expect(!program.wait_for("navigate\t0\thttps://app.pellora.com/", before_home).empty(),
@@ -321,23 +450,130 @@ int main(int argc, char** argv) {
   press_shortcut(main_window, {VK_CONTROL, 'R'});
   checks.expect(!program.wait_for("execute-script\t0\t", before_reload).empty(),
                 "Reload reloads the main window's page");
+  // Keys the menu does not bind go on to the page, with or without a modifier.
+  for (const auto& [keys, expected] : std::vector<std::pair<std::vector<WORD>, std::string>>{
+           {{VK_CONTROL, 'K'}, "page-key\t0\t75\tctrl"},
+           {{VK_F7}, "page-key\t0\t118\t-"},
+           {{'B'}, "page-key\t0\t66\t-"}}) {
+    std::size_t before_key = fixture.log_lines().size();
+    press_shortcut(main_window, keys);
+    checks.expect(!program.wait_for(expected, before_key).empty(),
+                  "an unbound key reaches the page: " + expected);
+  }
 
-  // A renderer failure of the main window: one reload, not two.
-  program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
-  checks.expect(!program.raise("process-failed\t0\t1", "reload\t0\t").empty(),
+  // Switching to another window and back gives the page the focus again.
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  pellora::test::pump_until([&] { return GetForegroundWindow() == other; },
+                            std::chrono::seconds(3));
+  std::size_t before_switch = fixture.log_lines().size();
+  SetForegroundWindow(main_window);
+  checks.expect(!program.wait_for("page-focused\t0", before_switch).empty(),
+                "the page has the focus again after switching back to the window");
+  DestroyWindow(other);
+
+  // Moving the window is told to the runtime, whose pop-ups follow it.
+  RECT placed{};
+  GetWindowRect(main_window, &placed);
+  std::size_t before_move = fixture.log_lines().size();
+  SetWindowPos(main_window, nullptr, placed.left + 40, placed.top + 30, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  checks.expect(!program.wait_for("parent-moved\t0", before_move).empty(),
+                "a move of the window is reported to the runtime");
+
+  // Edit's items act on the page's focused field, as their keys would.
+  for (const auto& [command, expected] :
+       std::vector<std::pair<WPARAM, std::string>>{{kPasteCommand, "page-key\t0\t86\tctrl"},
+                                                   {kSelectAllCommand, "page-key\t0\t65\tctrl"}}) {
+    std::size_t before_edit = fixture.log_lines().size();
+    SetForegroundWindow(main_window);
+    PostMessageW(main_window, WM_COMMAND, command, 0);
+    checks.expect(!program.wait_for(expected, before_edit).empty(),
+                  "the Edit item reaches the page's field: " + expected);
+  }
+  // The about box carries the product's name as its title.
+  PostMessageW(main_window, WM_COMMAND, kAboutCommand, 0);
+  HWND about = wait_for_box(L"Pellora", std::chrono::seconds(10));
+  checks.expect(about != nullptr, "the about box is titled with the product name");
+  if (about) PostMessageW(about, WM_COMMAND, IDOK, 0);
+
+  // A newer runtime installed while the program runs: nothing the user has open is touched; the
+  // next start takes it.
+  std::size_t before_update = fixture.log_lines().size();
+  program.raise("new-browser-version", "new-browser-version-announced");
+  Sleep(1500);
+  checks.expect(!program.logged_since(before_update, "close\t") &&
+                    !program.logged_since(before_update, "navigate\t") &&
+                    !program.logged_since(before_update, "reload\t"),
+                "a new runtime version leaves the open windows as they are");
+
+  // The browser process ends: a new environment, and the main window's view again at its address.
+  std::size_t before_exit = fixture.log_lines().size();
+  program.raise("browser-exit", "browser-exited");
+  auto recreated = program.wait_for("create-controller\t", before_exit);
+  const std::string recreated_view = Program::view_of(recreated);
+  checks.expect(program.logged_since(before_exit, "environment\t") && !recreated_view.empty() &&
+                    recreated_view != "0",
+                "the environment and the main window's view are made again: " + recreated);
+  checks.expect(
+      !program.wait_for("navigate\t" + recreated_view + "\thttps://app.pellora.com/", before_exit)
+           .empty(),
+      "the main window's view returns to its address");
+  const std::string mv = recreated_view + "\t";
+
+  // A renderer failure of the main window: one reload; a second within a minute shows the error
+  // page.
+  program.raise("navigation\t" + mv + "main\thttps://app.pellora.com/\tuser", "navigated\t" + mv);
+  checks.expect(!program.raise("process-failed\t" + mv + "1", "reload\t" + mv).empty(),
                 "main window reloads after its renderer failed");
   std::size_t before = fixture.log_lines().size();
-  checks.expect(!program.raise("process-failed\t0\t1", "process-failed\t0\t1").empty(),
-                "a second renderer failure is raised");
-  bool second_reload = false;
-  auto lines = fixture.log_lines();
-  for (std::size_t i = before; i < lines.size(); ++i)
-    second_reload |= starts_with(lines[i], "reload\t0\t");
-  checks.expect(!second_reload, "no second reload");
+  checks.expect(
+      !program.raise("process-failed\t" + mv + "1", "process-failed\t" + mv + "1").empty(),
+      "a second renderer failure is raised");
+  checks.expect(!program
+                     .wait_for("navigate\t" + mv +
+                                   "pellora://localhost/error.html?address=https%3A%2F%2Fapp."
+                                   "pellora.com%2F&host=app.pellora.com&reason=crash",
+                               before)
+                     .empty(),
+                "a second renderer failure within a minute shows the error page");
+  checks.expect(!program.logged_since(before, "reload\t" + mv), "no second reload");
+
+  // The user closes the main window in the middle of signing in; a second start brings it back,
+  // at the application's address, beside the pop-up.
+  auto signing_in =
+      program.raise("new-window\t0\thttps://accounts.google.com/signin\tuser\t40\t30\t520\t680",
+                    "new-window-opened\t0\t");
+  checks.expect(!signing_in.empty(), "a second sign-in pop-up opens");
+  before_close = fixture.log_lines().size();
+  PostMessageW(main_window, WM_CLOSE, 0, 0);
+  checks.expect(!program.wait_for("close\t0", before_close).empty(), "the main window closes");
+  std::size_t before_again = fixture.log_lines().size();
+  Program second{fixture};
+  if (second.start(program_path)) {
+    DWORD status = 1;
+    WaitForSingleObject(second.process.hProcess, 30000);
+    GetExitCodeProcess(second.process.hProcess, &status);
+    CloseHandle(second.process.hProcess);
+    CloseHandle(second.process.hThread);
+    checks.expect(status == 0, "the second start hands over and ends with 0");
+    auto rebuilt = program.wait_for("create-controller\t", before_again);
+    checks.expect(rebuilt.find("\tPellora") != std::string::npos,
+                  "the main window's view is made again: " + rebuilt);
+    const std::string view = rebuilt.substr(18, rebuilt.find('\t', 18) - 18);
+    checks.expect(
+        !program.wait_for("navigate\t" + view + "\thttps://app.pellora.com/", before_again).empty(),
+        "the main window comes back at the application's address");
+    checks.expect(FindWindowW(L"PelloraWindow", L"Pellora") != nullptr,
+                  "the main window is shown again");
+  }
 
   program.stop();
 
-  // A second start opens the application's address, not the first-run page again.
+  // A second start opens the application's address, not the first-run page again, with the
+  // runtime installed meanwhile.
+  fixture.install({Scope::PerUser, L"121.0.2277.86", true, true, {}});
   std::size_t second_start = fixture.log_lines().size();
   if (program.start(program_path)) {
     checks.expect(!program
@@ -351,8 +587,41 @@ int main(int argc, char** argv) {
       first_run_again |= starts_with(after[i], "navigate\t0\thttps://pellora.com/launch");
     }
     checks.expect(!first_run_again, "second start does not show the first-run page again");
+    checks.expect(program.logged_since(second_start, "runtime-version\t121.0.2277.86"),
+                  "the next start takes the runtime installed while the program ran");
     program.stop();
   }
+
+  // The runtime's environment fails once: the entry is tried again and the window works.
+  std::size_t retry_start = fixture.log_lines().size();
+  SetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_FAIL", L"environment:0x80004005:1");
+  if (program.start(program_path)) {
+    checks.expect(!program.wait_for("create-controller\t0\t", retry_start, std::chrono::seconds(60))
+                          .empty() &&
+                      program.logged_since(retry_start, "environment-failed"),
+                  "a failed environment creation is tried once more");
+    program.stop();
+  }
+  // It keeps failing: a message box says what failed, where and why, and the program ends with a
+  // failure status. Likewise when the main window's view cannot be created.
+  for (const auto& [failures, what] : std::vector<std::pair<std::wstring, std::string>>{
+           {L"environment:0x80004005:2", "environment"},
+           {L"controller:0x80070005:1", "web view"}}) {
+    SetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_FAIL", failures.c_str());
+    if (!program.start(program_path)) continue;
+    HWND box = wait_for_box(L"Pellora", std::chrono::seconds(60));
+    const std::string text = box ? box_text(box) : "";
+    const std::string code = what == "environment" ? "0x80004005" : "0x80070005";
+    checks.expect(box && text.find(what) != std::string::npos &&
+                      text.find("com.pellora.desktop") != std::string::npos &&
+                      text.find(code) != std::string::npos,
+                  "a creation failure of the " + what + " is shown: " + text);
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const long status = program.wait_exit();
+    checks.expect(status != 0 && status != -1,
+                  "the program ends with a failure status: " + std::to_string(status));
+  }
+  SetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_FAIL", nullptr);
 
   // The script bridge, with an edition whose main window shows local content: its page script
   // goes first, limited to local content (the table admits no remote caller), and its scheme is

@@ -39,9 +39,10 @@ struct FrameOfPage {
   bool main_frame;
 };
 
-void report_input(gpointer data) {
+void report_input(const char* origin, gpointer data) {
   const auto* frame = static_cast<const FrameOfPage*>(data);
-  send(frame->page_id, INPUT_MESSAGE, g_variant_new("(b)", frame->main_frame));
+  send(frame->page_id, INPUT_MESSAGE,
+       g_variant_new("(bs)", frame->main_frame, origin ? origin : "null"));
 }
 
 // Every frame's document gets the input watch in the shell's world; a document inside a frame
@@ -57,7 +58,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_autoptr(JSCValue) watch = jsc_context_evaluate(context, INPUT_WATCH_JS, -1);
   g_autoptr(JSCValue) report = jsc_value_new_function(
       context, "report", G_CALLBACK(report_input), new FrameOfPage{page_id, main_frame},
-      [](gpointer data) { delete static_cast<FrameOfPage*>(data); }, G_TYPE_NONE, 0);
+      [](gpointer data) { delete static_cast<FrameOfPage*>(data); }, G_TYPE_NONE, 1, G_TYPE_STRING);
   if (jsc_value_is_function(watch)) {
     g_autoptr(JSCValue) result =
         jsc_value_function_call(watch, JSC_TYPE_VALUE, report, G_TYPE_NONE);
@@ -95,35 +96,57 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   return TRUE;
 }
 
+// The main frame's document request under way, owned by the page: a redirect of it is the main
+// frame's too, whatever its new address.
+struct MainFrameRequest {
+  static constexpr char kObjectKey[] = "pellora-main-frame-request";
+  std::string uri;
+};
+
 // The engine marks each request with its destination: "document" only for a top-level
 // navigation, "iframe", "frame", "object" or "embed" for the frames inside. Addresses that are not
 // potentially trustworthy carry no such mark; the page's address then tells: it turns to the main
-// frame's new address when that frame's load starts, before its request goes out.
-bool for_main_frame_document(WebKitWebPage* page, WebKitURIRequest* request) {
+// frame's new address when that frame's load starts, before its request goes out. A redirect hop
+// to such an address is the main frame's when the response it follows answered the main frame's
+// request: the page's address still names an earlier hop then.
+bool for_main_frame_document(WebKitWebPage* page, WebKitURIRequest* request,
+                             WebKitURIResponse* redirected_response) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   const char* destination =
       headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
   if (destination) return g_ascii_strcasecmp(destination, "document") == 0;
+  if (redirected_response) {
+    const char* from = webkit_uri_response_get_uri(redirected_response);
+    const MainFrameRequest* main = find_record<MainFrameRequest>(page);
+    return from &&
+           ((main && main->uri == from) || g_strcmp0(webkit_web_page_get_uri(page), from) == 0);
+  }
   return g_strcmp0(webkit_web_page_get_uri(page), webkit_uri_request_get_uri(request)) == 0;
 }
 
-gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
-                         gpointer) {
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
+                         WebKitURIResponse* redirected_response, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  const bool main_frame = for_main_frame_document(page, request, redirected_response);
+  if (main_frame) record_of<MainFrameRequest>(page).uri = uri ? uri : "";
   Holds* found = find_record<Holds>(page);
   if (!found || found->addresses.empty()) return FALSE;
   std::deque<std::string>* holds = &found->addresses;
-  const char* uri = webkit_uri_request_get_uri(request);
   auto held = std::find_if(holds->begin(), holds->end(), [&](const std::string& address) {
     return same_resource(address, uri ? uri : "");
   });
   if (held == holds->end()) return FALSE;
   const std::string address = std::move(*held);  // as the shell named it
   holds->erase(held);
-  const bool main_frame = for_main_frame_document(page, request);
   send(webkit_web_page_get_id(page),
        main_frame ? KEPT_FROM_MAIN_FRAME_MESSAGE : LOADS_IN_FRAME_MESSAGE,
        g_variant_new("(s)", address.c_str()));
-  if (main_frame) webkit_uri_request_set_uri(request, KEPT_ADDRESS);
+  if (!main_frame) return FALSE;
+  // A redirect cannot be sent to the shell's own scheme (the network layer takes only http and
+  // https there, and the window would show its raw error): that hop is cancelled here, and the
+  // shell stops the load and keeps the document that was showing.
+  if (redirected_response) return TRUE;
+  webkit_uri_request_set_uri(request, KEPT_ADDRESS);
   return FALSE;
 }
 

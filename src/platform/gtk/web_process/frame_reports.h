@@ -5,7 +5,8 @@ namespace pellora::platform::gtk::web_process {
 
 // A page of this process has the extension; sent once per page, when the page is made.
 inline constexpr char HELLO_MESSAGE[] = "pellora:hello";
-// A trusted input event reached a frame; parameter: (b) whether that frame is the main frame.
+// A trusted input event reached a frame; parameters: (bs) whether that frame is the main frame,
+// and the origin of its document as the web platform serialises it ("null" when opaque).
 inline constexpr char INPUT_MESSAGE[] = "pellora:input";
 // A frame inside the page made a document (its script context came to be).
 inline constexpr char SUBFRAME_MESSAGE[] = "pellora:subframe";

@@ -1,6 +1,7 @@
 #include "platform/win32/webview2/environment_loader.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/win32/wide_text.h"
 
@@ -39,26 +40,53 @@ Status create_environment(const RuntimeInstall& install, const EnvironmentSettin
     return fail("the WebView2 runtime's client " + to_utf8(dll) + " has no " + kCreateEntryName);
   }
 
-  auto options = ComRef<api::ICoreWebView2EnvironmentOptions>::adopt(
+  // A failure of the entry, at once or through its completion, is tried once more, as
+  // Microsoft's loader does; a second failure is the caller's to report.
+  struct Attempt {
+    CreateEntry entry;
+    ComRef<api::ICoreWebView2EnvironmentOptions> options;
+    std::wstring user_data_folder;
+    EnvironmentReady ready;
+    bool retried = false;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  attempt->entry = entry;
+  attempt->options = ComRef<api::ICoreWebView2EnvironmentOptions>::adopt(
       make_environment_options(settings.schemes));
-  auto done = ComRef<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(
-      new FunctionHandler<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                          api::ICoreWebView2Environment*>(
-          [ready = std::move(ready)](HRESULT hr, api::ICoreWebView2Environment* environment) {
-            if (FAILED(hr) || !environment) {
-              ready(fail("the WebView2 runtime could not create an environment: " +
-                         hresult_text(FAILED(hr) ? hr : E_POINTER)));
-            } else {
-              ready(ComRef<api::ICoreWebView2Environment>::share(environment));
-            }
-            return S_OK;
-          }));
-  // A user data folder named by policy or environment replaces the program's own.
-  std::wstring user_data_folder =
+  // A user data folder named by the environment replaces the program's own.
+  attempt->user_data_folder =
       read_runtime_overrides().user_data_folder.value_or(settings.user_data_folder);
-  HRESULT hr =
-      entry(TRUE, kInstalledRuntime, user_data_folder.empty() ? nullptr : user_data_folder.c_str(),
-            options.get(), done.get());
+  attempt->ready = std::move(ready);
+  auto call = std::make_shared<std::function<HRESULT()>>();
+  *call = [attempt, weak_call = std::weak_ptr<std::function<HRESULT()>>(call)]() -> HRESULT {
+    auto done = ComRef<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::adopt(
+        new FunctionHandler<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                            HRESULT, api::ICoreWebView2Environment*>(
+            [attempt, again = weak_call.lock()](HRESULT hr,
+                                                api::ICoreWebView2Environment* environment) {
+              if (SUCCEEDED(hr) && environment) {
+                attempt->ready(ComRef<api::ICoreWebView2Environment>::share(environment));
+                return S_OK;
+              }
+              if (!attempt->retried && again) {
+                attempt->retried = true;
+                HRESULT second = (*again)();
+                if (SUCCEEDED(second)) return S_OK;
+                hr = second;
+              }
+              attempt->ready(fail("the WebView2 runtime could not create an environment: " +
+                                  hresult_text(FAILED(hr) ? hr : E_POINTER)));
+              return S_OK;
+            }));
+    const std::wstring& folder = attempt->user_data_folder;
+    return attempt->entry(TRUE, kInstalledRuntime, folder.empty() ? nullptr : folder.c_str(),
+                          attempt->options.get(), done.get());
+  };
+  HRESULT hr = (*call)();
+  if (FAILED(hr) && !attempt->retried) {
+    attempt->retried = true;
+    hr = (*call)();
+  }
   if (FAILED(hr)) {
     return fail("the WebView2 runtime refused to create an environment: " + hresult_text(hr));
   }

@@ -15,8 +15,9 @@ namespace pellora::platform::win32::webview2 {
 // keep) or the failure.
 using EnvironmentReady = std::function<void(Result<ComRef<api::ICoreWebView2Environment>>)>;
 
-// Starts creating the environment. A failure to start is returned here; a failure of the runtime
-// to create it arrives through `ready`.
+// Starts creating the environment; the runtime's entry is tried once more after a failure. A
+// failure to start is returned here; a failure of the runtime to create it arrives through
+// `ready`.
 Status create_environment(const RuntimeInstall& install, const EnvironmentSettings& settings,
                           EnvironmentReady ready);
 

@@ -46,6 +46,25 @@ enum PermissionState : int {
 enum WebResourceContext : int {
   kWebResourceContextAll = 0,
 };
+enum KeyEventKind : int {
+  kKeyDown = 0,
+  kKeyUp = 1,
+  kSystemKeyDown = 2,
+  kSystemKeyUp = 3,
+};
+enum MoveFocusReason : int {
+  kMoveFocusProgrammatic = 0,
+  kMoveFocusNext = 1,
+  kMoveFocusPrevious = 2,
+};
+struct PhysicalKeyStatus {
+  UINT32 repeat_count;
+  UINT32 scan_code;
+  BOOL is_extended_key;
+  BOOL is_menu_key_down;
+  BOOL was_key_down;
+  BOOL is_key_released;
+};
 enum ProcessFailedKind : int {
   kBrowserProcessExited = 0,
   kRenderProcessExited = 1,
@@ -90,6 +109,7 @@ struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2AcceleratorKeyPressedEventArgs;
 
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
   static constexpr GUID iid = {
@@ -145,6 +165,28 @@ struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
       0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                            ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
+// A page asked to close its window (`window.close()`); the event has no arguments of its own.
+struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0x5c19e9e0, 0x092f, 0x486b, {0xaf, 0xfa, 0xca, 0x82, 0x31, 0x91, 0x30, 0x39}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+// A key the runtime counts as an accelerator, pressed or released while the page has the focus.
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                           ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+};
+
+// A newer runtime was installed while this one runs; the event has no arguments of its own.
+struct ICoreWebView2NewBrowserVersionAvailableEventHandler : IUnknown {
+  static constexpr GUID iid = {
+      0xf9a2976e, 0xd34e, 0x44fc, {0xad, 0xee, 0x81, 0xb6, 0xb5, 0x7c, 0xa9, 0x14}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender, IUnknown* args) = 0;
 };
 
 // ---- environment options (we implement these and hand them to the runtime) --------------------
@@ -305,6 +347,17 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) = 0;
 };
 
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
+  static constexpr GUID iid = {
+      0x9f760f8a, 0xfb79, 0x42be, {0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7}};
+  virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(PhysicalKeyStatus* status) = 0;
+  PELLORA_WEBVIEW2_UNUSED(get_Handled)
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
 struct ICoreWebView2Settings : IUnknown {
   static constexpr GUID iid = {
       0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
@@ -412,6 +465,9 @@ struct ICoreWebView2 : IUnknown {
   PELLORA_WEBVIEW2_UNUSED(remove_WebResourceRequested)
   virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                                   WebResourceContext context) = 0;
+  PELLORA_WEBVIEW2_UNUSED(RemoveWebResourceRequestedFilter)
+  virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
+      ICoreWebView2WindowCloseRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 
 struct ICoreWebView2Controller : IUnknown {
@@ -433,11 +489,12 @@ struct ICoreWebView2Controller : IUnknown {
   PELLORA_WEBVIEW2_UNUSED(remove_GotFocus)
   PELLORA_WEBVIEW2_UNUSED(add_LostFocus)
   PELLORA_WEBVIEW2_UNUSED(remove_LostFocus)
-  PELLORA_WEBVIEW2_UNUSED(add_AcceleratorKeyPressed)
+  virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+      ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken* token) = 0;
   PELLORA_WEBVIEW2_UNUSED(remove_AcceleratorKeyPressed)
   PELLORA_WEBVIEW2_UNUSED(get_ParentWindow)
   PELLORA_WEBVIEW2_UNUSED(put_ParentWindow)
-  PELLORA_WEBVIEW2_UNUSED(NotifyParentWindowPositionChanged)
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;
   virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) = 0;
 };
@@ -451,6 +508,9 @@ struct ICoreWebView2Environment : IUnknown {
   CreateWebResourceResponse(IStream* content, int status_code, LPCWSTR reason_phrase,
                             LPCWSTR headers, ICoreWebView2WebResourceResponse** response) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
+                                 EventRegistrationToken* token) = 0;
 };
 
 #undef PELLORA_WEBVIEW2_UNUSED

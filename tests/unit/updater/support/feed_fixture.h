@@ -76,6 +76,13 @@ class FeedServer {
   std::string ca_file_;
 };
 
+// The trusted comment the release tool writes, for a release of this version under every platform
+// key the tests' feeds use (Linux and Windows).
+inline std::string release_comment(const std::string& version) {
+  return "version:" + version +
+         " platform:linux-x86_64-bin,linux-x86_64,windows-x86_64-nsis,windows-x86_64 file:installer";
+}
+
 // A throwaway minisign key pair made with `minisign -G -W`. On Windows: the key pair of that name
 // the build made, and sign() answers with the build's signature of a file of the same name, after
 // checking that the build signed the same bytes.
@@ -85,7 +92,8 @@ struct SigningKey {
 
   static SigningKey generate(const std::string& dir, const std::string& name);
   // Signs the file with `minisign -S` and returns the base64 text of the signature file.
-  std::string sign(const std::string& file, const std::string& trusted_comment = "test release",
+  std::string sign(const std::string& file,
+                   const std::string& trusted_comment = release_comment("2.0.0"),
                    bool legacy = false) const;
 };
 

@@ -81,13 +81,16 @@ SigningKey SigningKey::generate(const std::string&, const std::string& name) {
 
 std::string SigningKey::sign(const std::string& file, const std::string& trusted_comment,
                              bool legacy) const {
-  if (trusted_comment != "test release" || legacy)
-    die("the build signs with the default trusted comment and the prehashed form only");
+  if (legacy) die("the build signs in the prehashed form only");
   std::string folder = std::filesystem::path(public_file).parent_path().generic_string();
   std::string signed_file = folder + "/" + std::filesystem::path(file).filename().string();
   if (read_file(signed_file) != read_file(file))
     die("the build signed other bytes than " + file + " holds: " + signed_file);
-  return to_base64(read_file(signed_file + ".minisig"));
+  const std::string signature = read_file(signed_file + ".minisig");
+  if (signature.find("\ntrusted comment: " + trusted_comment + "\n") == std::string::npos)
+    die("the build signed " + signed_file + " with another trusted comment than " +
+        trusted_comment);
+  return to_base64(signature);
 }
 
 }  // namespace pellora::testing

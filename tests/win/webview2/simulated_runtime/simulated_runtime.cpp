@@ -1,6 +1,8 @@
 // A simulated WebView2 runtime client DLL for tests (README.md beside this file): implements the
 // interfaces we declare, records each call in calls.log and raises the events commands.txt asks
-// for, on the thread that created the environment, through that thread's message loop.
+// for, on the thread that created the environment, through that thread's message loop. Each web
+// view's content is a child window of the host's window owned by a thread of the DLL's own, as the
+// real runtime's belongs to its browser process: its keys never pass through the host's loop.
 #include <shlwapi.h>
 #include <windows.h>
 
@@ -29,6 +31,7 @@ using pellora::platform::win32::to_wide;
 std::wstring g_folder;    // where calls.log and commands.txt are
 std::wstring g_version;   // the version folder's name
 HWND g_window = nullptr;  // message-only window of the UI thread
+DWORD g_ui_thread = 0;
 std::deque<std::function<void()>> g_tasks;
 std::streamoff g_commands_read = 0;
 
@@ -83,6 +86,178 @@ bool wildcard_match(const std::wstring& pattern, const std::wstring& text) {
   }
   while (p < pattern.size() && pattern[p] == L'*') ++p;
   return p == pattern.size();
+}
+
+// ---- failures a test asks for ------------------------------------------------------------------
+
+struct Failure {
+  HRESULT result = S_OK;
+  int remaining = 0;
+  // Whether the next creation of this kind fails; counts it.
+  bool take() {
+    if (remaining <= 0) return false;
+    --remaining;
+    return true;
+  }
+};
+Failure g_environment_failure, g_controller_failure;
+
+// "environment:0x80004005:2,controller:0x80070005:1": the next creations of each kind that fail.
+void read_failures(const std::wstring& text) {
+  std::wstringstream in(text);
+  std::wstring item;
+  while (std::getline(in, item, L',')) {
+    std::size_t a = item.find(L':'), b = item.find(L':', a + 1);
+    if (a == std::wstring::npos || b == std::wstring::npos) continue;
+    Failure failure{
+        static_cast<HRESULT>(std::wcstoul(item.substr(a + 1, b - a - 1).c_str(), nullptr, 16)),
+        _wtoi(item.substr(b + 1).c_str())};
+    if (item.substr(0, a) == L"environment") g_environment_failure = failure;
+    if (item.substr(0, a) == L"controller") g_controller_failure = failure;
+  }
+}
+
+std::string hresult_text(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+  return text;
+}
+
+// Calls on an object whose browser process is gone fail with the code the documentation gives for
+// calls on a closed controller's objects (what the real runtime answers here is not verified).
+constexpr HRESULT kGone = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// ---- the content thread -------------------------------------------------------------------------
+
+// One thread stands for the browser process and owns every content window. Its input is joined to
+// the host's UI thread, as Windows joins a child window's owner to its parent's, so focus moves
+// between the two and the keys typed into the page arrive on this thread alone.
+constexpr UINT kMakeContent = WM_APP + 1;     // to the content thread: lParam a ContentRequest*
+constexpr UINT kDestroyContent = WM_APP + 2;  // to the content thread: wParam the window
+constexpr UINT kFocusContent = WM_APP + 3;    // to the content thread: wParam the window
+constexpr UINT kAcceleratorKey = WM_APP + 4;  // to the UI thread: lParam a KeyEvent*
+constexpr wchar_t kContentClass[] = L"PelloraSimulatedWebContent";
+HWND g_content_host = nullptr;
+
+struct ContentRequest {
+  HWND parent;
+  int view;
+};
+
+struct KeyEvent {
+  int view;
+  api::KeyEventKind kind;
+  UINT key;
+  LPARAM lparam;
+};
+
+std::string modifiers_text() {
+  std::string text;
+  if (GetKeyState(VK_CONTROL) < 0) text += "ctrl+";
+  if (GetKeyState(VK_SHIFT) < 0) text += "shift+";
+  if (GetKeyState(VK_MENU) < 0) text += "alt+";
+  return text.empty() ? "-" : text.substr(0, text.size() - 1);
+}
+
+// As the runtime counts them: a key with Ctrl or Alt held, or one that types no character;
+// Escape always; Shift never.
+bool is_accelerator(UINT key) {
+  if (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT) return false;
+  if (key == VK_ESCAPE) return true;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return true;
+  return MapVirtualKeyW(key, MAPVK_VK_TO_CHAR) == 0;
+}
+
+LRESULT CALLBACK content_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const int view = static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_SETFOCUS:
+      log({"page-focused", std::to_string(view)});
+      return 0;
+    case WM_LBUTTONDOWN:  // a click into the page gives it the focus
+      SetFocus(window);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      const UINT key = static_cast<UINT>(wparam);
+      bool handled = false;
+      if (is_accelerator(key)) {
+        KeyEvent event{view,
+                       message == WM_KEYDOWN      ? api::kKeyDown
+                       : message == WM_KEYUP      ? api::kKeyUp
+                       : message == WM_SYSKEYDOWN ? api::kSystemKeyDown
+                                                  : api::kSystemKeyUp,
+                       key, lparam};
+        handled = SendMessageW(g_window, kAcceleratorKey, 0, reinterpret_cast<LPARAM>(&event)) != 0;
+      }
+      if (down && !handled) {
+        log({"page-key", std::to_string(view), std::to_string(key), modifiers_text()});
+      }
+      return 0;
+    }
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK content_host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kMakeContent: {
+      auto* request = reinterpret_cast<ContentRequest*>(lparam);
+      AttachThreadInput(GetCurrentThreadId(), g_ui_thread, TRUE);
+      HWND content = CreateWindowExW(0, kContentClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                     request->parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+      if (content) SetWindowLongPtrW(content, GWLP_USERDATA, request->view);
+      return reinterpret_cast<LRESULT>(content);
+    }
+    case kDestroyContent:
+      DestroyWindow(reinterpret_cast<HWND>(wparam));
+      return 0;
+    case kFocusContent:
+      SetFocus(reinterpret_cast<HWND>(wparam));
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+DWORD WINAPI content_thread(LPVOID started) {
+  WNDCLASSW content_class{};
+  content_class.lpfnWndProc = content_procedure;
+  content_class.hInstance = GetModuleHandleW(nullptr);
+  content_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  content_class.lpszClassName = kContentClass;
+  RegisterClassW(&content_class);
+  WNDCLASSW host_class{};
+  host_class.lpfnWndProc = content_host_procedure;
+  host_class.hInstance = GetModuleHandleW(nullptr);
+  host_class.lpszClassName = L"PelloraSimulatedBrowserProcess";
+  RegisterClassW(&host_class);
+  g_content_host = CreateWindowW(host_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                 nullptr, host_class.hInstance, nullptr);
+  SetEvent(static_cast<HANDLE>(started));
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+void start_content_thread() {
+  if (g_content_host) return;
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, content_thread, started, 0, nullptr);
+  WaitForSingleObject(started, 10000);
+  CloseHandle(started);
+  if (thread) CloseHandle(thread);
+}
+
+HWND make_content(HWND parent, int view) {
+  start_content_thread();
+  ContentRequest request{parent, view};
+  return reinterpret_cast<HWND>(
+      SendMessageW(g_content_host, kMakeContent, 0, reinterpret_cast<LPARAM>(&request)));
 }
 
 // ---- event arguments ----------------------------------------------------------------------------
@@ -167,10 +342,7 @@ class NewWindowArgs final : public ComObject<api::ICoreWebView2NewWindowRequeste
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     return (*uri = give_string(uri_)) ? S_OK : E_OUTOFMEMORY;
   }
-  HRESULT STDMETHODCALLTYPE put_NewWindow(api::ICoreWebView2* web_view) override {
-    new_window_ = ComRef<api::ICoreWebView2>::share(web_view);
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(api::ICoreWebView2* web_view) override;
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
     handled_ = handled;
     return S_OK;
@@ -387,6 +559,38 @@ class MessageArgs final : public ComObject<api::ICoreWebView2WebMessageReceivedE
   std::wstring source_, json_;
 };
 
+class AcceleratorArgs final : public ComObject<api::ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  explicit AcceleratorArgs(const KeyEvent& event) : event_(event) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(api::KeyEventKind* kind) override {
+    *kind = event_.kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+    *key = event_.key;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override {
+    *lparam = static_cast<INT>(event_.lparam);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(api::PhysicalKeyStatus* status) override {
+    const auto l = static_cast<UINT32>(event_.lparam);
+    *status = {l & 0xFFFF,          (l >> 16) & 0xFF,    BOOL((l >> 24) & 1),
+               BOOL((l >> 29) & 1), BOOL((l >> 30) & 1), BOOL((l >> 31) & 1)};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+
+ private:
+  KeyEvent event_;
+  bool handled_ = false;
+};
+
 // ---- settings, web view, controller, environment ---------------------------------------------
 
 class Settings final : public ComObject<api::ICoreWebView2Settings3> {
@@ -455,6 +659,48 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   explicit WebView(int number) : number_(number) {}
   int number() const { return number_; }
   std::string n() const { return std::to_string(number_); }
+  bool gone() const { return gone_; }
+  HRESULT gone_call(const char* method) const {
+    log({"gone-call", n(), method});
+    return kGone;
+  }
+  HWND content() const { return content_; }
+  void attach(api::ICoreWebView2Controller* controller, HWND content) {
+    controller_ = controller;
+    content_ = content;
+  }
+  void destroy_content() {
+    if (content_ && g_content_host) {
+      SendMessageW(g_content_host, kDestroyContent, reinterpret_cast<WPARAM>(content_), 0);
+    }
+    content_ = nullptr;
+  }
+  HRESULT add_accelerator_handler(api::ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                  EventRegistrationToken* token) {
+    return accelerator_key_pressed_.add(h, token, tokens_);
+  }
+  // The page's key, offered to the host first; true when a handler took it.
+  bool offer_key(const KeyEvent& event) {
+    if (gone_ || !controller_) return false;
+    auto args = ComRef<AcceleratorArgs>::adopt(new AcceleratorArgs(event));
+    for (auto& h : accelerator_key_pressed_.snapshot()) h->Invoke(controller_, args.get());
+    if (args->handled() && (event.kind == api::kKeyDown || event.kind == api::kSystemKeyDown)) {
+      log({"key-handled", n(), std::to_string(event.key)});
+    }
+    return args->handled();
+  }
+  // Handed over as a request's new window: the documented order says the view's scripts must be
+  // added (their completions delivered) before, and its resource filters set after.
+  void hand_over() {
+    if (pending_scripts_ > 0) {
+      log({"new-window-error", n(), std::to_string(pending_scripts_) + " scripts not yet added"});
+    }
+    if (!filters_.empty()) {
+      log({"filters-dropped", n(), std::to_string(filters_.size())});
+      filters_.clear();
+    }
+  }
+  bool navigated() const { return !source_.empty(); }
 
   HRESULT STDMETHODCALLTYPE get_Settings(api::ICoreWebView2Settings** out) override {
     *out = new Settings(number_);
@@ -464,6 +710,7 @@ class WebView final : public ComObject<api::ICoreWebView2> {
     return (*uri = give_string(source_)) ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (gone_) return gone_call("Navigate");
     log({"navigate", n(), escape(std::wstring(uri))});
     std::wstring target = uri;
     AddRef();
@@ -493,21 +740,31 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       api::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    if (gone_) return gone_call("AddScriptToExecuteOnDocumentCreated");
     log({"add-script", n(), escape(std::wstring(script))});
     std::wstring id = std::to_wstring(++scripts_);
     auto handler =
         ComRef<api::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(done);
-    if (handler) post([handler, id] { handler->Invoke(S_OK, id.c_str()); });
+    // The script takes effect when its completion is delivered, later on the loop.
+    ++pending_scripts_;
+    AddRef();
+    post([this, handler, id] {
+      --pending_scripts_;
+      if (handler) handler->Invoke(S_OK, id.c_str());
+      Release();
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, api::ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+    if (gone_) return gone_call("ExecuteScript");
     log({"execute-script", n(), escape(std::wstring(script))});
     auto handler = ComRef<api::ICoreWebView2ExecuteScriptCompletedHandler>::share(done);
     if (handler) post([handler] { handler->Invoke(S_OK, L"null"); });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Reload() override {
+    if (gone_) return gone_call("Reload");
     log({"reload", n(), escape(source_)});
     return S_OK;
   }
@@ -542,16 +799,32 @@ class WebView final : public ComObject<api::ICoreWebView2> {
     filters_.emplace_back(uri);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE
+  add_WindowCloseRequested(api::ICoreWebView2WindowCloseRequestedEventHandler* h,
+                           EventRegistrationToken* token) override {
+    return window_close_requested_.add(h, token, tokens_);
+  }
 
   // ---- events a test raises ----
 
   void start_navigation(const std::wstring& uri, bool user) {
-    auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs(uri, user));
-    for (auto& h : navigation_starting_.snapshot()) h->Invoke(this, args.get());
-    if (args->cancelled()) {
-      log({"navigation-cancelled", n(), escape(uri)});
-      return;
+    start_navigation(std::vector<std::wstring>{uri}, user);
+  }
+
+  // A main-frame navigation through the server's redirects: as the runtime does, each hop raises
+  // NavigationStarting again (the same navigation, its IsUserInitiated kept, IsRedirected set);
+  // a cancelled hop ends the navigation there and the document that was showing stays.
+  void start_navigation(const std::vector<std::wstring>& hops, bool user) {
+    for (std::size_t i = 0; i < hops.size(); ++i) {
+      auto args = ComRef<NavigationArgs>::adopt(new NavigationArgs(hops[i], user));
+      for (auto& h : navigation_starting_.snapshot()) h->Invoke(this, args.get());
+      if (args->cancelled()) {
+        log({"navigation-cancelled", n(), escape(hops[i])});
+        return;
+      }
+      if (i + 1 < hops.size()) log({"redirected", n(), escape(hops[i]), escape(hops[i + 1])});
     }
+    const std::wstring& uri = hops.back();
     log({"navigated", n(), escape(uri)});
     source_ = uri;
     // The new document commits: its content starts loading.
@@ -573,7 +846,6 @@ class WebView final : public ComObject<api::ICoreWebView2> {
         if (!view->source_.empty()) {
           log({"new-window-error", n(), "the web view handed back has navigated already"});
         } else {
-          view->opener_ = number_;
           log({"new-window-opened", n(), view->n(), escape(uri)});
           view->start_navigation(uri, false);
         }
@@ -638,16 +910,29 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   }
 
   void fail_process(int kind) {
+    // The browser process takes every window of its views with it; their objects stay, dead.
+    if (kind == api::kBrowserProcessExited) {
+      gone_ = true;
+      destroy_content();
+    }
     auto args = ComRef<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
     for (auto& h : process_failed_.snapshot()) h->Invoke(this, args.get());
     log({"process-failed", n(), std::to_string(kind)});  // after what the handlers did
+  }
+
+  void request_close() {
+    for (auto& h : window_close_requested_.snapshot()) h->Invoke(this, nullptr);
+    log({"window-close-requested", n()});
   }
 
  private:
   int number_;
   INT64 tokens_ = 0;
   int scripts_ = 0;
-  int opener_ = -1;
+  int pending_scripts_ = 0;
+  bool gone_ = false;
+  api::ICoreWebView2Controller* controller_ = nullptr;  // the controller holds the view
+  HWND content_ = nullptr;
   std::wstring source_, title_;
   std::vector<std::wstring> filters_;
   HandlerList<api::ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
@@ -658,26 +943,57 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   HandlerList<api::ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
   HandlerList<api::ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
   HandlerList<api::ICoreWebView2WebResourceRequestedEventHandler> resource_requested_;
+  HandlerList<api::ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested_;
+  HandlerList<api::ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_pressed_;
 };
+
+HRESULT NewWindowArgs::put_NewWindow(api::ICoreWebView2* web_view) {
+  if (web_view) static_cast<WebView*>(web_view)->hand_over();
+  new_window_ = ComRef<api::ICoreWebView2>::share(web_view);
+  return S_OK;
+}
 
 class Controller final : public ComObject<api::ICoreWebView2Controller> {
  public:
   explicit Controller(WebView* view) : view_(ComRef<WebView>::share(view)) {}
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    if (view_->gone()) return view_->gone_call("put_IsVisible");
     log({"visible", view_->n(), visible ? "on" : "off"});
+    if (view_->content()) ShowWindow(view_->content(), visible ? SW_SHOWNA : SW_HIDE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
+    if (view_->gone()) return view_->gone_call("put_Bounds");
     log({"bounds", view_->n(), std::to_string(r.left), std::to_string(r.top),
          std::to_string(r.right - r.left), std::to_string(r.bottom - r.top)});
+    if (view_->content()) {
+      SetWindowPos(view_->content(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return S_OK;
   }
+  // The page takes the keyboard focus only when asked, as with the runtime.
   HRESULT STDMETHODCALLTYPE MoveFocus(int reason) override {
+    if (view_->gone()) return view_->gone_call("MoveFocus");
     log({"focus", view_->n(), std::to_string(reason)});
+    if (view_->content()) {
+      SendMessageW(g_content_host, kFocusContent, reinterpret_cast<WPARAM>(view_->content()), 0);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(api::ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                            EventRegistrationToken* token) override {
+    return view_->add_accelerator_handler(h, token);
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    if (view_->gone()) return view_->gone_call("NotifyParentWindowPositionChanged");
+    log({"parent-moved", view_->n()});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Close() override {
     log({"close", view_->n()});
+    view_->destroy_content();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(api::ICoreWebView2** out) override {
@@ -705,7 +1021,19 @@ class Environment final : public ComObject<api::ICoreWebView2Environment> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, api::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
+    if (gone_) {
+      log({"gone-call", "-", "CreateCoreWebView2Controller"});
+      return kGone;
+    }
     if (!IsWindow(parent)) return E_INVALIDARG;
+    if (g_controller_failure.take()) {
+      const HRESULT failure = g_controller_failure.result;
+      log({"create-controller-failed", hresult_text(failure)});
+      auto handler =
+          ComRef<api::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(done);
+      post([handler, failure] { handler->Invoke(failure, nullptr); });
+      return S_OK;
+    }
     int number = static_cast<int>(g_views.size());
     g_views.push_back(ComRef<WebView>::adopt(new WebView(number)));
     wchar_t title[256] = L"";
@@ -713,8 +1041,10 @@ class Environment final : public ComObject<api::ICoreWebView2Environment> {
     log({"create-controller", std::to_string(number), escape(std::wstring(title))});
     auto handler =
         ComRef<api::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(done);
-    post([handler, number] {
-      auto controller = ComRef<Controller>::adopt(new Controller(g_views[number].get()));
+    post([handler, number, parent] {
+      WebView& view = *g_views[number].get();
+      auto controller = ComRef<Controller>::adopt(new Controller(&view));
+      view.attach(controller.get(), IsWindow(parent) ? make_content(parent, number) : nullptr);
       handler->Invoke(S_OK, controller.get());
     });
     return S_OK;
@@ -729,6 +1059,29 @@ class Environment final : public ComObject<api::ICoreWebView2Environment> {
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
     return (*version = give_string(g_version)) ? S_OK : E_OUTOFMEMORY;
   }
+  HRESULT STDMETHODCALLTYPE
+  add_NewBrowserVersionAvailable(api::ICoreWebView2NewBrowserVersionAvailableEventHandler* h,
+                                 EventRegistrationToken* token) override {
+    return new_version_available_.add(h, token, tokens_);
+  }
+
+  void announce_new_version() {
+    for (auto& h : new_version_available_.snapshot()) h->Invoke(this, nullptr);
+    log({"new-browser-version-announced"});
+  }
+  // Its browser process ended: every view of it fails, and the environment is of no more use.
+  void browser_exited() {
+    gone_ = true;
+    for (auto& view : g_views) {
+      if (!view->gone()) view->fail_process(api::kBrowserProcessExited);
+    }
+    log({"browser-exited"});
+  }
+
+ private:
+  bool gone_ = false;
+  INT64 tokens_ = 0;
+  HandlerList<api::ICoreWebView2NewBrowserVersionAvailableEventHandler> new_version_available_;
 };
 
 // ---- commands -----------------------------------------------------------------------------------
@@ -744,6 +1097,24 @@ std::vector<std::wstring> split_tabs(const std::wstring& line) {
 void run_command(const std::wstring& line) {
   auto f = split_tabs(line);
   auto arg = [&](std::size_t i) { return i < f.size() ? f[i] : std::wstring(); };
+  // Commands of the runtime as a whole.
+  if (!f.empty() && (f[0] == L"browser-exit" || f[0] == L"new-browser-version")) {
+    if (!g_environment) {
+      log({"command-error", "no environment", escape(line)});
+    } else if (f[0] == L"browser-exit") {
+      Environment* ended = g_environment;
+      g_environment = nullptr;  // the next creation starts a browser process of its own
+      ended->browser_exited();
+    } else {
+      g_environment->announce_new_version();
+    }
+    return;
+  }
+  if (!f.empty() && f[0] == L"fail") {
+    read_failures(arg(1));
+    log({"failures-set", escape(arg(1))});
+    return;
+  }
   if (f.size() < 2) return;
   int number = _wtoi(f[1].c_str());
   if (number < 0 || number >= static_cast<int>(g_views.size())) {
@@ -756,6 +1127,11 @@ void run_command(const std::wstring& line) {
   for (const auto& field : f) user = user || field == L"user";
   if (verb == L"navigation" && arg(2) == L"main") {
     view.start_navigation(arg(3), user);
+  } else if (verb == L"redirect") {
+    std::vector<std::wstring> hops;
+    for (std::size_t i = 2; i < f.size(); ++i)
+      if (f[i] != L"user") hops.push_back(f[i]);
+    if (!hops.empty()) view.start_navigation(hops, user);
   } else if (verb == L"navigation" && arg(2) == L"frame") {
     view.frame_navigation(arg(3));
   } else if (verb == L"new-window") {
@@ -779,6 +1155,8 @@ void run_command(const std::wstring& line) {
     view.change_title(arg(2));
   } else if (verb == L"process-failed") {
     view.fail_process(_wtoi(arg(2).c_str()));
+  } else if (verb == L"window-close") {
+    view.request_close();
   } else {
     log({"command-error", "unknown command", escape(line)});
   }
@@ -813,11 +1191,17 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     poll_commands();
     return 0;
   }
+  if (message == kAcceleratorKey) {
+    const auto& event = *reinterpret_cast<const KeyEvent*>(lparam);
+    if (event.view < 0 || event.view >= static_cast<int>(g_views.size())) return 0;
+    return g_views[event.view]->offer_key(event) ? 1 : 0;
+  }
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void start_on_this_thread() {
   if (g_window) return;
+  g_ui_thread = GetCurrentThreadId();
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = window_procedure;
   // The class belongs to this copy of the DLL: a process that loads two installs (a test of
@@ -892,10 +1276,16 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   DWORD n = GetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_DIR", configured, MAX_PATH);
   g_folder = n > 0 && n < MAX_PATH ? std::wstring(configured, n) : dll_folder;
   g_version = version_of(dll_folder);
-  // Commands written before this program created its environment were for an earlier one.
+  // Commands written before this program created its first environment were for an earlier one.
   WIN32_FILE_ATTRIBUTE_DATA commands{};
-  if (GetFileAttributesExW((g_folder + L"\\commands.txt").c_str(), GetFileExInfoStandard,
-                           &commands)) {
+  const bool first = !g_window;
+  if (first) {
+    wchar_t failures[512];
+    DWORD length = GetEnvironmentVariableW(L"PELLORA_SIMULATED_RUNTIME_FAIL", failures, 512);
+    if (length > 0 && length < 512) read_failures(std::wstring(failures, length));
+  }
+  if (first && GetFileAttributesExW((g_folder + L"\\commands.txt").c_str(), GetFileExInfoStandard,
+                                    &commands)) {
     g_commands_read = static_cast<std::streamoff>(
         (static_cast<unsigned long long>(commands.nFileSizeHigh) << 32) | commands.nFileSizeLow);
   }
@@ -904,8 +1294,15 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
        join_running_instance ? "join" : "own", std::to_string(runtime_kind)});
   log({"runtime-folder", escape(dll_folder)});
   log_options(options);
+  log({"runtime-version", escape(g_version)});
   auto handler =
       ComRef<api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(done);
+  if (g_environment_failure.take()) {
+    const HRESULT failure = g_environment_failure.result;
+    log({"environment-failed", hresult_text(failure)});
+    post([handler, failure] { handler->Invoke(failure, nullptr); });
+    return S_OK;
+  }
   post([handler] {
     if (!g_environment) g_environment = new Environment();
     handler->Invoke(S_OK, g_environment);
