@@ -548,7 +548,9 @@ int main(int argc, char** argv) {
   checks.expect(!signing_in.empty(), "a second sign-in pop-up opens");
   before_close = fixture.log_lines().size();
   PostMessageW(main_window, WM_CLOSE, 0, 0);
-  checks.expect(!program.wait_for("close\t0", before_close).empty(), "the main window closes");
+  // Its view is the one made after the browser process ended, not the first.
+  checks.expect(!program.wait_for("close\t" + recreated_view, before_close).empty(),
+                "the main window closes");
   std::size_t before_again = fixture.log_lines().size();
   Program second{fixture};
   if (second.start(program_path)) {
