@@ -120,17 +120,26 @@ FunctionEnd
 !insertmacro WAIT_FOR_PROGRAM ""
 !insertmacro WAIT_FOR_PROGRAM "un."
 
-Function WebView2Installed
-  ; $0: 1 when a runtime is registered for the machine or the user.
-  StrCpy $0 0
-  ReadRegStr $1 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
-  ${If} $1 == ""
-    ReadRegStr $1 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
-  ${EndIf}
+; $1: a "pv" value; $0 becomes 1 when it names an installed runtime. An uninstalled runtime may
+; leave its key behind, empty or with the version 0.0.0.0.
+Function WebView2VersionCounts
   ${If} $1 != ""
   ${AndIf} $1 != "0.0.0.0"
     StrCpy $0 1
   ${EndIf}
+FunctionEnd
+
+Function WebView2Installed
+  ; $0: 1 when a runtime is registered for the machine (in the 32-bit view of 64-bit Windows, or
+  ; the native one of 32-bit Windows) or for the user. Either counts, whatever the others hold, as
+  ; the program itself looks at all three.
+  StrCpy $0 0
+  ReadRegStr $1 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
+  Call WebView2VersionCounts
+  ReadRegStr $1 HKLM "SOFTWARE\${WEBVIEW2_CLIENT}" "pv"
+  Call WebView2VersionCounts
+  ReadRegStr $1 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
+  Call WebView2VersionCounts
 FunctionEnd
 
 Section "WebView2 runtime"
@@ -181,7 +190,21 @@ Section "${PRODUCT}"
 SectionEnd
 
 ; The user's configuration folder (%APPDATA%\<identifier>) is the user's, not the program's: it
-; stays, so a reinstall finds the windows where they were.
+; stays, so a reinstall finds the windows where they were. The web data (%LOCALAPPDATA%\<identifier>:
+; sign-ins, cookies, site storage) goes only when the user says so in the interactive uninstall;
+; a silent or passive one keeps it.
+Function un.onInit
+  StrCpy $Passive 0
+  ${GetParameters} $R0
+  ${WordReplace} $R0 '"' '' '+' $R0
+  ClearErrors
+  ${GetOptions} $R0 "/PASSIVE" $R1
+  ${IfNot} ${Errors}
+    StrCpy $Passive 1
+    SetAutoClose true
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
   Call un.WaitForProgram
   Call un.RemoveProgramFile
@@ -189,4 +212,11 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${IfNot} ${Silent}
+  ${AndIf} $Passive != 1
+  ${AndIf} ${FileExists} "$LOCALAPPDATA\${IDENTIFIER}\*.*"
+    MessageBox MB_YESNO|MB_ICONQUESTION "Also remove ${PRODUCT}'s web data (sign-ins, cookies and site storage) from this computer?" /SD IDNO IDNO keep_web_data
+    RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
+    keep_web_data:
+  ${EndIf}
 SectionEnd

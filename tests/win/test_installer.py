@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_world import IDENTIFIER, PRODUCT, wait_for, wine_world, in_private_network  # noqa: E402
 
 INSTALLER = None
+MACHINE_WEBVIEW2_CLIENT = (r"HKLM\SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients"
+                           r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
 UNINSTALL_KEY = rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\{IDENTIFIER}"
 OLD_TIME = 1_000_000_000  # 2001: no build is that old
 
@@ -75,12 +77,55 @@ class InstallerTest(unittest.TestCase):
                 "search", "--onlyvisible", "--name", f"^{PRODUCT}$"))
             wait_for("the window state", lambda: os.path.isfile(world.state_file()))
 
+            # The web data the runtime keeps for the program.
+            os.makedirs(world.local(IDENTIFIER, "WebView2", "EBWebView"), exist_ok=True)
             # The uninstaller copies itself away and runs from there: wait for its work.
             world.wine(installed(world, "uninstall.exe"), "/S")
             wait_for("the uninstall", lambda: not os.path.exists(installed(world)), timeout=60)
             self.assertFalse(os.path.exists(shortcut(world)))
             self.assertEqual(registered(world), {})
             self.assertTrue(os.path.isfile(world.state_file()), "the configuration stays")
+            self.assertTrue(os.path.isdir(world.local(IDENTIFIER, "WebView2")),
+                            "a silent uninstall keeps the web data")
+
+    def test_interactive_uninstall_offers_to_remove_the_web_data(self):
+        for answer, kept in (("n", True), ("y", False)):
+            with wine_world() as world:
+                world.register_webview2_runtime()
+                self.install(world, "/S")
+                os.makedirs(world.local(IDENTIFIER, "WebView2", "EBWebView"))
+                os.makedirs(world.config_dir())
+                world.launch("/unix", installed(world, "uninstall.exe"))
+                # Its confirmation page: "Uninstall" is the default button.
+                # (Wine ends its title with more than the caption's text.)
+                world.press(world.find_window(f"{PRODUCT} Uninstall.*"), "Return")
+                # The question about the web data, in a box of its own.
+                def question():
+                    ids = world.xdotool("search", "--onlyvisible", "--name",
+                                        f"^{PRODUCT} Uninstall").split()
+                    return ids if len(ids) > 1 else None
+                box = wait_for("the question about the web data", question)[-1]
+                # The box has the keyboard focus; a click could land on one of its buttons.
+                world.xdotool("windowfocus", "--sync", box)
+                world.xdotool("key", answer)
+                wait_for("the uninstall", lambda: not os.path.exists(installed(world)), timeout=60)
+                if kept:
+                    time.sleep(2)
+                else:
+                    wait_for("the web data's removal",
+                             lambda: not os.path.exists(world.local(IDENTIFIER)), timeout=30)
+                self.assertEqual(os.path.isdir(world.local(IDENTIFIER, "WebView2")), kept, answer)
+                self.assertTrue(os.path.isdir(world.config_dir()), "the configuration stays")
+
+    def test_a_per_user_runtime_counts_beside_an_uninstalled_machine_one(self):
+        with wine_world() as world:
+            # What an uninstalled per-machine runtime leaves behind, beside a per-user install.
+            world.wine("reg", "add", MACHINE_WEBVIEW2_CLIENT, "/v", "pv", "/t", "REG_SZ", "/d",
+                       "0.0.0.0", "/f")
+            world.register_webview2_runtime()
+            # Without network the installer could not fetch the runtime: it must not try.
+            self.install(world, "/S")
+            self.assertTrue(os.path.isfile(installed(world, f"{PRODUCT}.exe")))
 
     def test_passive_update_waits_for_the_running_program(self):
         with wine_world() as world:

@@ -12,7 +12,8 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_world import SCREEN, wait_for, wine_world, in_private_network  # noqa: E402
+from wine_world import (IDENTIFIER, SCREEN, WEBVIEW2_VERSION, wait_for, wine_world,  # noqa: E402
+                        in_private_network)
 
 PROGRAM = None
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
@@ -128,6 +129,61 @@ class ProgramTest(unittest.TestCase):
                 raise
             self.assertEqual(status, 0, program.stderr.read())
             self.assertEqual(saved_place(world.read_state()), (217, 133, 1111, 707))
+
+    def test_at_150_percent_the_window_is_1440_by_900_logical_pixels(self):
+        with open(PROGRAM, "rb") as f:
+            image = f.read()
+        self.assertTrue(b"PerMonitorV2" in image, "the manifest declares per-monitor v2 awareness")
+        self.assertTrue(b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in image, "Windows 10 and 11")
+        with wine_world(screen=(2560, 1600)) as world:
+            # Saved at 100 %, then Wine's display scale as its configuration sets it: 144 dots
+            # per inch. A restart at the other scale keeps the logical size.
+            at_100 = self.run_until_quit(world)
+            self.assertEqual(saved_place(world.read_state())[2:], (1440, 900))
+            world.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                       "REG_DWORD", "/d", "144", "/f")
+            shown = self.run_until_quit(world)
+            self.assertGreater(shown[2], at_100[2])
+            self.assertGreaterEqual(shown[2], 2160, "drawn at 150 %, not stretched")
+            self.assertGreater(shown[3], 1350)
+            # The file keeps logical pixels: a restart at another scale keeps the size.
+            _, _, width, height = saved_place(world.read_state())
+            self.assertEqual((width, height), (1440, 900))
+            shown_again = self.run_until_quit(world)
+            self.assertEqual(shown_again[2:], shown[2:])
+            self.assertEqual(saved_place(world.read_state())[2:], (1440, 900))
+
+    def test_first_start_on_a_small_screen_fits_the_work_area(self):
+        small = (1366, 768)
+        with wine_world(screen=small) as world:
+            shown = self.run_until_quit(world)
+            x, y, width, height = saved_place(world.read_state())
+            self.assertLess(width, 1440)
+            self.assertLess(height, 900)
+            # The whole window, menu bar included, is on the screen.
+            self.assertTrue(0 <= shown[0] and shown[0] + shown[2] <= small[0], shown)
+            self.assertTrue(0 <= shown[1] and shown[1] + shown[3] <= small[1], shown)
+
+    def test_web_profile_lives_in_the_local_folder_and_an_old_one_moves_there(self):
+        with wine_world() as world:
+            # A profile an earlier version kept in the roaming folder, with the user's sign-in.
+            earlier = world.roaming(IDENTIFIER, "WebView2", "EBWebView", "Default")
+            os.makedirs(earlier)
+            with open(os.path.join(earlier, "Cookies"), "w") as f:
+                f.write("signed in")
+            self.run_until_quit(world)
+            moved = world.local(IDENTIFIER, "WebView2", "EBWebView", "Default", "Cookies")
+            with open(moved) as f:
+                self.assertEqual(f.read(), "signed in")
+            self.assertFalse(os.path.exists(world.roaming(IDENTIFIER, "WebView2")))
+            self.assertTrue(os.path.isfile(world.state_file()), "the configuration stays")
+            calls = world.local("Microsoft", "EdgeWebView", "Application", WEBVIEW2_VERSION,
+                                "EBWebView", "x64", "calls.log")
+            with open(calls) as f:
+                folders = [line.split("\t")[1] for line in f if line.startswith("environment\t")]
+            self.assertTrue(folders, "the runtime was asked for an environment")
+            self.assertTrue(folders[-1].lower().endswith(
+                rf"\\appdata\\local\\{IDENTIFIER}\\webview2"), folders)
 
     def test_second_start_hands_over_and_exits_0(self):
         with wine_world() as world:

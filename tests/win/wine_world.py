@@ -25,6 +25,9 @@ SCREEN = (1920, 1200)
 # The Evergreen WebView2 runtime's client key: the installer looks for its "pv" value.
 WEBVIEW2_VERSION = "120.0.2210.91"
 WEBVIEW2_CLIENT = r"HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+# Its client state, where the install records its version's folder (Microsoft's loader reads it).
+WEBVIEW2_CLIENT_STATE = (
+    r"HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
 
 
 def wait_for(what, condition, timeout=20.0, interval=0.1):
@@ -39,8 +42,9 @@ def wait_for(what, condition, timeout=20.0, interval=0.1):
 
 
 class WineWorld:
-    def __init__(self, root):
+    def __init__(self, root, screen=SCREEN):
         self.root = root
+        self.screen = screen
         self.prefix = os.path.join(root, "prefix")
         self.env = dict(os.environ)
         self.env.update({
@@ -59,7 +63,7 @@ class WineWorld:
         os.makedirs(self.prefix)
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
              "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -110,9 +114,20 @@ class WineWorld:
             return json.load(f)
 
     def register_webview2_runtime(self):
-        """The installer's runtime check finds a runtime, as on a machine that has one."""
+        """A per-user runtime registered as its installer registers it: the version ("pv") in
+        its client key and, in its client state, the version ("pv") and the version's folder
+        ("EBWebView", the default per-user place), which is where Microsoft's loader looks."""
+        folder = self.windows_local("Microsoft", "EdgeWebView", "Application", WEBVIEW2_VERSION)
         self.wine("reg", "add", WEBVIEW2_CLIENT, "/v", "pv", "/t", "REG_SZ", "/d",
                   WEBVIEW2_VERSION, "/f")
+        self.wine("reg", "add", WEBVIEW2_CLIENT_STATE, "/v", "pv", "/t", "REG_SZ", "/d",
+                  WEBVIEW2_VERSION, "/f")
+        self.wine("reg", "add", WEBVIEW2_CLIENT_STATE, "/v", "EBWebView", "/t", "REG_SZ", "/d",
+                  folder, "/f")
+
+    def windows_local(self, *parts):
+        """A path under the user's local application data as Windows programs name it."""
+        return "C:\\users\\" + getpass.getuser() + "\\AppData\\Local\\" + "\\".join(parts)
 
     # ---- programs ---------------------------------------------------------------------------
 
@@ -187,9 +202,9 @@ class WineWorld:
 
 
 @contextlib.contextmanager
-def wine_world():
+def wine_world(screen=SCREEN):
     root = tempfile.mkdtemp(prefix="pellora-wine-")
-    world = WineWorld(root)
+    world = WineWorld(root, screen)
     try:
         world.start()
         yield world

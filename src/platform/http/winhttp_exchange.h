@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/http/winhttp_proxy.h"
 #include "url/url.h"
 
 namespace pellora::platform::http::winhttp {
@@ -60,10 +61,13 @@ class Exchange {
   // Up to `max` bytes of the body; 0 bytes at its end.
   Result<std::size_t> read(char* buffer, std::size_t max);
   bool stopped() const { return stopped_.load(); }
+  // How the session reaches the network (once open).
+  const SessionAccess& access() const { return access_; }
 
  private:
   void close_request();
   HINTERNET session_ = nullptr, connection_ = nullptr, request_ = nullptr;
+  SessionAccess access_;
   std::mutex mutex_;  // guards request_ against the watcher closing it
   std::condition_variable wake_;
   bool finished_ = false;

@@ -89,8 +89,8 @@ Status Exchange::open(const url::Url& target, const std::string& method,
   const bool secure = target.scheme() == "https";
   if (!secure && target.scheme() != "http")
     return fail("the protocol \"" + target.scheme() + "\" is not supported");
-  session_ = WinHttpOpen(options.user_agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  // The user's proxy settings, as the web view follows them.
+  session_ = open_session(options.user_agent, access_);
   if (!session_) return fail(error_text(GetLastError()));
   // Only TLS 1.2 and 1.3; older versions are refused whatever the system would allow.
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
@@ -120,6 +120,7 @@ Status Exchange::open(const url::Url& target, const std::string& method,
     std::lock_guard lock(mutex_);
     request_ = request;
   }
+  resolve_request_proxy(session_, request, to_wide(target.href()), access_);
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
     return fail(error_text(GetLastError()));

@@ -3,6 +3,8 @@
 // this backend has nothing behind. Sizes and positions are physical pixels, as the page's window
 // API expects; the scale is the one the system applies to this program's windows.
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellscalingapi.h>
 
 #include <functional>
 #include <string>
@@ -24,11 +26,18 @@ Window* target_window(App& app, const FacilityCall& call) {
   return win32::find_window(app, label);
 }
 
+// The scale the system draws the window at (this program is per-monitor aware): its monitor's.
 double scale_of(HWND hwnd) {
-  HDC screen = GetDC(hwnd);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  if (screen) ReleaseDC(hwnd, screen);
+  const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : GetDpiForSystem();
   return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+double scale_of(HMONITOR monitor) {
+  UINT dpi_x = 0, dpi_y = 0;
+  if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || dpi_x == 0) {
+    return scale_of(HWND{nullptr});
+  }
+  return dpi_x / 96.0;
 }
 
 json size_json(const RECT& r) {
@@ -46,7 +55,7 @@ json monitor_json(HMONITOR monitor) {
           {"workArea",
            {{"size", size_json(info.rcWork)},
             {"position", position_json(info.rcWork.left, info.rcWork.top)}}},
-          {"scaleFactor", scale_of(nullptr)}};
+          {"scaleFactor", scale_of(monitor)}};
 }
 
 // A query about one window: the caller's, or the one named by "label".

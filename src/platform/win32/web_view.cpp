@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/opener/page_script.h"
+#include "platform/win32/web_profile.h"
 #include "platform/win32/web_view.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/webview2/runtime_missing.h"
@@ -128,6 +129,7 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
       // the message loop); the browser's own keys stay for everything else.
       keys->put_AreBrowserAcceleratorKeysEnabled(TRUE);
     }
+    settings->put_IsZoomControlEnabled(host.zoom_control ? TRUE : FALSE);
   }
   App* owner = &app;
   const std::string label = host.label;
@@ -188,6 +190,16 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
             if (SUCCEEDED(args->get_Uri(&asking))) requester = read_address(asking);
             auto answer = window->on_permission(top_level, permission_kind_of(kind), requester);
             args->put_State(permission_state_of(answer));
+            // The shell's own answer holds for this request only, so the rules decide every
+            // time; what the user answers the runtime's own prompt the runtime keeps per site in
+            // the profile, as the user expects of a browser.
+            wv::ComRef<api::ICoreWebView2PermissionRequestedEventArgs3> saved;
+            if (answer != PermissionAnswer::Default &&
+                SUCCEEDED(args->QueryInterface(
+                    api::iid_of<api::ICoreWebView2PermissionRequestedEventArgs3>,
+                    reinterpret_cast<void**>(saved.put())))) {
+              saved->put_SavesInProfile(FALSE);
+            }
             return S_OK;
           })
           .get(),
@@ -420,8 +432,7 @@ int start_web_environment(App& app) {
   if (!install) return wv::kExitNoRuntime;
   app.web_environment = std::make_shared<WebViewEnvironment>();
   wv::EnvironmentSettings settings;
-  if (auto folder = app_config_dir(app))
-    settings.user_data_folder = to_wide(*folder + "\\WebView2");
+  if (auto folder = web_profile_folder(app)) settings.user_data_folder = *folder;
   // The local content scheme: a secure origin of its own, never reachable from remote pages.
   settings.schemes.push_back({to_wide(LOCAL_SCHEME), true, true, {}});
   // The bridge's scheme: the runtime lets only the origins that may call reach it at all; which
@@ -440,6 +451,7 @@ void host_web_view(App& app, Window& window, const WindowBuilder& builder) {
   auto host = std::make_shared<WebViewHost>();
   host->label = window.label;
   host->hwnd = window.hwnd;
+  host->zoom_control = builder.entry.zoom_hotkeys_enabled;
   window.web_view = host;
   const bool for_request = builder.features && builder.features->opener;
   if (!for_request) {

@@ -43,6 +43,7 @@ struct WebViewHost {
   std::string error_page_for;
   std::string error_page_address;           // the error page's own address while it is shown
   std::int64_t last_render_failure_ms = 0;  // of the steady clock; 0: none yet
+  bool zoom_control = false;                // the entry's zoom keys (Ctrl with +, -, 0, wheel)
 };
 
 template <class Handler, class... Args>

@@ -42,6 +42,8 @@ struct Window {
   LONG_PTR normal_style = 0;
   WINDOWPLACEMENT normal_placement{};
   bool start_fullscreen = false;  // the saved state was full screen: made so once shown
+  UINT dpi = 96;                  // of the monitor the window is on, as the system last said
+  bool placing = false;  // being put where its size was made for: a scale change keeps the size
   bool closing = false;           // the close is under way: a closing window is not captured
   std::shared_ptr<WebViewHost> web_view;  // web_view.cpp
 };

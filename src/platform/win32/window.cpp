@@ -9,12 +9,15 @@
 #include "platform/win32/web_view.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
+#include "platform/win32/window_state_win32.h"
 
 namespace pellora::platform {
 namespace win32 {
 namespace {
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+// Logical pixels of a window on its monitor (96 dots per inch is 100 %) in physical ones.
+int pixels(double logical, UINT dpi) { return pixels(logical * dpi / 96.0); }
 
 void on_close(App& app, Window& window) {
   if (app.registered.window_event_handler) {
@@ -85,6 +88,26 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       if (window->web_view) web_view_moved(*window->web_view);
       remember_tracked(*app, *window);
       break;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: the system's suggested rectangle keeps the window's
+      // logical size there.
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      const UINT dpi = HIWORD(wparam);
+      auto rescale = [&](std::optional<int>& size, UINT old_dpi) {
+        if (size) *size = pixels(*size * 96.0 / old_dpi, dpi);
+      };
+      const UINT old_dpi = window->dpi ? window->dpi : 96;
+      rescale(window->min_width, old_dpi);
+      rescale(window->min_height, old_dpi);
+      rescale(window->max_width, old_dpi);
+      rescale(window->max_height, old_dpi);
+      window->dpi = dpi;
+      if (!window->placing) {
+        SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    }
     case WM_ACTIVATE:
       // Activated, not minimized: the page takes the keyboard focus, as after Alt+Tab.
       if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && window->web_view) {
@@ -190,10 +213,6 @@ Status build_window(App& app, WindowBuilder builder) {
   window.on_navigation_refused = std::move(builder.on_navigation_refused);
   window.on_new_window = std::move(builder.on_new_window);
   window.on_permission = std::move(builder.on_permission);
-  if (entry.min_width) window.min_width = win32::pixels(*entry.min_width);
-  if (entry.min_height) window.min_height = win32::pixels(*entry.min_height);
-  if (entry.max_width) window.max_width = win32::pixels(*entry.max_width);
-  if (entry.max_height) window.max_height = win32::pixels(*entry.max_height);
   if (entry.background_color) {
     const Color& c = *entry.background_color;
     window.background = CreateSolidBrush(RGB(c.red, c.green, c.blue));
@@ -205,6 +224,14 @@ Status build_window(App& app, WindowBuilder builder) {
                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) return fail("the window \"" + entry.label + "\" could not be created");
   window.hwnd = hwnd;
+  // The entry's sizes are logical pixels: physical ones at the scale of the window's monitor.
+  window.dpi = GetDpiForWindow(hwnd);
+  if (window.dpi == 0) window.dpi = 96;
+  const UINT dpi = window.dpi;
+  if (entry.min_width) window.min_width = win32::pixels(*entry.min_width, dpi);
+  if (entry.min_height) window.min_height = win32::pixels(*entry.min_height, dpi);
+  if (entry.max_width) window.max_width = win32::pixels(*entry.max_width, dpi);
+  if (entry.max_height) window.max_height = win32::pixels(*entry.max_height, dpi);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
   if (!entry.closable)
     EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -214,7 +241,7 @@ Status build_window(App& app, WindowBuilder builder) {
   // The page area of the entry, the frame around it; placed where the builder or entry says,
   // centred on the primary monitor's work area when asked, else where the system cascades it.
   const SIZE frame = win32::frame_extent(hwnd);
-  int width = win32::pixels(entry.width), height = win32::pixels(entry.height);
+  int width = win32::pixels(entry.width, dpi), height = win32::pixels(entry.height, dpi);
   if (window.min_width) width = std::max(width, *window.min_width);
   if (window.min_height) height = std::max(height, *window.min_height);
   if (window.max_width) width = std::min(width, *window.max_width);
@@ -236,6 +263,24 @@ Status build_window(App& app, WindowBuilder builder) {
     y = work.top + std::max((work.bottom - work.top - height - frame.cy) / 2, 0L);
   } else {
     flags |= SWP_NOMOVE;
+  }
+  {
+    // A screen smaller than the entry asks for (a first start on 1366 x 768): the window fits the
+    // work area of the monitor it lands on, as a restored one does.
+    RECT now{};
+    GetWindowRect(hwnd, &now);
+    const bool placed = (flags & SWP_NOMOVE) == 0;
+    const window_state::Placement fitted = window_state::fit_to_monitors(
+        win32::connected_monitors(),
+        {placed ? x : int(now.left), placed ? y : int(now.top), width, height},
+        {frame.cx, frame.cy});
+    width = fitted.width;
+    height = fitted.height;
+    if (placed || fitted.x != now.left || fitted.y != now.top) {
+      x = fitted.x;
+      y = fitted.y;
+      flags &= ~static_cast<UINT>(SWP_NOMOVE);
+    }
   }
   SetWindowPos(hwnd, nullptr, x, y, width + frame.cx, height + frame.cy, flags);
   win32::host_web_view(app, window, builder);

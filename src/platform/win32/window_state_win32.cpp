@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+
+// After windows.h (through the header), which it builds on.
+#include <shellscalingapi.h>
 
 namespace pellora::platform::win32 {
 namespace {
@@ -40,6 +44,21 @@ SIZE frame_for_style(LONG_PTR style, HWND hwnd) {
 
 int to_int(uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, INT_MAX)); }
 
+// The size is kept in logical pixels (physical ones at 100 %), the position in the screen's
+// physical coordinates, the only ones that place a window across monitors of different scales:
+// a window saved on a 150 % monitor and restored on a 100 % one keeps its logical size.
+UINT dpi_at(const RECT& rect) {
+  UINT dpi_x = 0, dpi_y = 0;
+  if (FAILED(GetDpiForMonitor(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), MDT_EFFECTIVE_DPI,
+                              &dpi_x, &dpi_y)) ||
+      dpi_x == 0) {
+    return 96;
+  }
+  return dpi_x;
+}
+
+bool stretched_place(const WindowGeometry& g) { return g.maximized || g.fullscreen; }
+
 }  // namespace
 
 window_state::Monitors connected_monitors() {
@@ -64,8 +83,11 @@ WindowGeometry capture_geometry(const Window& window) {
   const SIZE frame = frame_for_style(style, hwnd);
 
   WindowGeometry g;
-  g.width = static_cast<uint32_t>(std::max(normal.right - normal.left - frame.cx, 0L));
-  g.height = static_cast<uint32_t>(std::max(normal.bottom - normal.top - frame.cy, 0L));
+  const double scale = dpi_at(normal) / 96.0;
+  g.width = static_cast<uint32_t>(
+      std::lround(std::max(normal.right - normal.left - frame.cx, 0L) / scale));
+  g.height = static_cast<uint32_t>(
+      std::lround(std::max(normal.bottom - normal.top - frame.cy, 0L) / scale));
   g.prev_x = normal.left;
   g.prev_y = normal.top;
   g.maximized =
@@ -94,7 +116,12 @@ int apply_geometry(Window& window, const WindowGeometry& g) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
   const SIZE frame = frame_extent(hwnd);
-  int width = to_int(g.width), height = to_int(g.height);
+  const int saved_x = stretched_place(g) ? g.prev_x : g.x;
+  const int saved_y = stretched_place(g) ? g.prev_y : g.y;
+  const RECT saved_at{saved_x, saved_y, saved_x + 1, saved_y + 1};
+  const double scale = dpi_at(saved_at) / 96.0;
+  int width = static_cast<int>(std::lround(to_int(g.width) * scale));
+  int height = static_cast<int>(std::lround(to_int(g.height) * scale));
   if (width <= 0 || height <= 0) {
     RECT client{};
     GetClientRect(hwnd, &client);
@@ -116,7 +143,10 @@ int apply_geometry(Window& window, const WindowGeometry& g) {
   placement.ptMinPosition = {-1, -1};
   placement.ptMaxPosition = {-1, -1};
   placement.rcNormalPosition = outer;
+  // The size is already the one for the monitor it lands on.
+  window.placing = true;
   SetWindowPlacement(hwnd, &placement);
+  window.placing = false;
   window.start_fullscreen = g.fullscreen;
   if (!g.visible) return SW_HIDE;
   return g.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;

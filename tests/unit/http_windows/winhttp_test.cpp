@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "platform/http/client.h"
+#include "platform/http/winhttp_exchange.h"
+#include "platform/http/winhttp_proxy.h"
 #include "platform/updater/http_get.h"
 
 namespace pellora::platform {
@@ -237,6 +239,63 @@ TEST_F(WinHttp, WebContentClientIsCancelledAndBounded) {
   auto endless = http::perform(request("/endless"), any, cancelled, {});
   ASSERT_FALSE(endless.ok());
   EXPECT_EQ(endless.error(), http::RESPONSE_TOO_LARGE);
+}
+
+// The sessions follow the user's proxy settings (as the web view does), not the machine-wide
+// WinHTTP setting alone: the system's automatic access where WinHTTP has it, else the user's
+// settings as Internet Options holds them.
+TEST(WinHttpSession, FollowsTheUsersProxySettings) {
+  using http::winhttp::session_access;
+  using http::winhttp::UserProxySettings;
+  EXPECT_EQ(
+      session_access(true, {true, L"http://wpad/proxy.pac", L"proxy:8080", L"<local>"}).access_type,
+      DWORD{WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY});
+  EXPECT_FALSE(session_access(true, {}).resolve_per_request);
+
+  struct Case {
+    const char* what;
+    UserProxySettings user;
+    DWORD access_type;
+    bool per_request;
+  };
+  const Case cases[] = {
+      {"no proxy of the user's: the machine's", {}, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, false},
+      {"a fixed proxy",
+       {false, L"", L"proxy:8080", L"<local>"},
+       WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+       false},
+      {"a PAC script",
+       {false, L"http://config/proxy.pac", L"", L""},
+       WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+       true},
+      {"automatic detection", {true, L"", L"", L""}, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, true},
+      {"a script beside a fixed proxy",
+       {false, L"http://config/proxy.pac", L"proxy:8080", L""},
+       WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+       true},
+  };
+  for (const Case& c : cases) {
+    auto access = session_access(false, c.user);
+    EXPECT_EQ(access.access_type, c.access_type) << c.what;
+    EXPECT_EQ(access.resolve_per_request, c.per_request) << c.what;
+    EXPECT_EQ(access.proxy, c.user.proxy) << c.what;
+    EXPECT_EQ(access.pac_url, c.user.pac_url) << c.what;
+    EXPECT_EQ(access.auto_detect, c.user.auto_detect) << c.what;
+    if (c.access_type == WINHTTP_ACCESS_TYPE_NAMED_PROXY) {
+      EXPECT_EQ(access.bypass, c.user.bypass) << c.what;
+    }
+  }
+}
+
+TEST_F(WinHttp, TheSessionTakesTheSystemsAutomaticProxyAccess) {
+  routes(R"({"/feed.json": {"body": "{}"}})");
+  http::winhttp::Exchange exchange;
+  ASSERT_TRUE(exchange.open(*url::parse(url("/feed.json")), "GET", {}).ok());
+  EXPECT_EQ(exchange.access().access_type, DWORD{WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY});
+  ASSERT_TRUE(exchange.send(nullptr).ok());
+  auto head = exchange.receive_head();
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head->status, 200);
 }
 
 }  // namespace

@@ -253,9 +253,9 @@ int main(int argc, char** argv) {
                 "the page has the keyboard focus after start");
   checks.expect(!program.wait_for("navigate\t0\thttps://pellora.com/launch?").empty(),
                 "first start opens the first-run address");
-  for (const char* setting :
-       {"settings\t0\tdev-tools\toff", "settings\t0\tcontext-menus\ton",
-        "settings\t0\tstatus-bar\toff", "settings\t0\taccelerator-keys\ton"}) {
+  for (const char* setting : {"settings\t0\tdev-tools\toff", "settings\t0\tcontext-menus\ton",
+                              "settings\t0\tstatus-bar\toff", "settings\t0\taccelerator-keys\ton",
+                              "settings\t0\tzoom-control\toff"}) {
     checks.expect(fixture.log_has(setting), std::string("setting: ") + setting);
   }
   auto bounds = program.wait_for("bounds\t0\t0\t0\t");
@@ -318,14 +318,21 @@ int main(int argc, char** argv) {
   // Permissions by kind, on the application's host and elsewhere.
   program.raise("navigation\t0\tmain\thttps://app.pellora.com/\tuser", "navigated\t0\t");
   const Case on_app_host[] = {
-      {"permission\t0\t1\thttps://app.pellora.com/", "permission-answered\t0\t1\tallow"},
-      {"permission\t0\t2\thttps://app.pellora.com/", "permission-answered\t0\t2\tallow"},
-      {"permission\t0\t6\thttps://app.pellora.com/", "permission-answered\t0\t6\tallow"},
-      {"permission\t0\t3\thttps://app.pellora.com/", "permission-answered\t0\t3\tdefault"},
-      {"permission\t0\t4\thttps://app.pellora.com/", "permission-answered\t0\t4\tdefault"},
+      {"permission\t0\t1\thttps://app.pellora.com/",
+       "permission-answered\t0\t1\tallow\tthis-request"},
+      {"permission\t0\t2\thttps://app.pellora.com/",
+       "permission-answered\t0\t2\tallow\tthis-request"},
+      {"permission\t0\t6\thttps://app.pellora.com/",
+       "permission-answered\t0\t6\tallow\tthis-request"},
+      {"permission\t0\t3\thttps://app.pellora.com/",
+       "permission-answered\t0\t3\tdefault\tin-profile"},
+      {"permission\t0\t4\thttps://app.pellora.com/",
+       "permission-answered\t0\t4\tdefault\tin-profile"},
       // Multiple automatic downloads: the runtime asks the user itself.
-      {"permission\t0\t7\thttps://app.pellora.com/", "permission-answered\t0\t7\tdefault"},
-      {"permission\t0\t9\thttps://app.pellora.com/", "permission-answered\t0\t9\tdefault"},
+      {"permission\t0\t7\thttps://app.pellora.com/",
+       "permission-answered\t0\t7\tdefault\tin-profile"},
+      {"permission\t0\t9\thttps://app.pellora.com/",
+       "permission-answered\t0\t9\tdefault\tin-profile"},
   };
   for (const auto& c : on_app_host) {
     checks.expect(!program.raise(c.command, c.expected).empty(), "permission: " + c.expected);
@@ -341,10 +348,11 @@ int main(int argc, char** argv) {
                   "permission from a foreign frame: " + c.expected);
   }
   program.raise("navigation\t0\tmain\thttps://example.org/\tuser", "navigated\t0\t");
-  checks.expect(
-      !program.raise("permission\t0\t1\thttps://example.org/", "permission-answered\t0\t1\tdeny")
-           .empty(),
-      "permission: microphone denied away from the application's host");
+  checks.expect(!program
+                     .raise("permission\t0\t1\thttps://example.org/",
+                            "permission-answered\t0\t1\tdeny\tthis-request")
+                     .empty(),
+                "permission: microphone denied away from the application's host");
 
   // The local content scheme.
   auto served = program.raise("resource\t0\tpellora://localhost/index.html\t-",
@@ -622,6 +630,11 @@ int main(int argc, char** argv) {
   // goes first, limited to local content (the table admits no remote caller), and its scheme is
   // answered by the program for local callers alone.
   std::size_t local_start = fixture.log_lines().size();
+  // This program runs at 150 % (Wine's display scale, as its configuration sets it), which its
+  // windows' scale queries must report.
+  const DWORD dpi_150 = 144;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi_150,
+                  sizeof dpi_150);
   const auto since = [&](std::size_t from) {
     auto all = fixture.log_lines();
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
@@ -682,6 +695,11 @@ int main(int argc, char** argv) {
                   "the window labels: " + windows);
     auto title = call("plugin:window|title", local, "{}");
     checks.expect(title.ends_with("\t\"Pellora\""), "the caller's window title: " + title);
+    auto scale = call("plugin:window|scale_factor", local, "{}");
+    checks.expect(scale.ends_with("\t1.5"), "the window's scale is the display's: " + scale);
+    auto monitor = call("plugin:window|current_monitor", local, "{}");
+    checks.expect(monitor.find("\"scaleFactor\":1.5") != std::string::npos,
+                  "the monitor's scale is the display's: " + monitor);
     auto size = call("plugin:window|inner_size", local, "{}");
     checks.expect(
         size.find("\t200\t") != std::string::npos && size.find("\"width\":") != std::string::npos,
@@ -721,6 +739,7 @@ int main(int argc, char** argv) {
 
     program.stop();
   }
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
 
   if (checks.failures) {
     for (const auto& line : fixture.log_lines())

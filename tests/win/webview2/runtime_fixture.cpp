@@ -6,8 +6,6 @@
 namespace pellora::test {
 namespace {
 
-constexpr wchar_t kGuid[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
 HKEY root_of(Scope scope) {
   return scope == Scope::PerMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
@@ -53,6 +51,7 @@ RuntimeFixture::~RuntimeFixture() {
 void RuntimeFixture::clear_registry() {
   for (Scope scope : {Scope::PerMachine, Scope::PerUser}) {
     RegDeleteTreeW(root_of(scope), software_of(scope).c_str());
+    RegDeleteTreeW(root_of(scope), L"Software\\Policies\\Microsoft\\Edge\\WebView2");
   }
 }
 
@@ -66,9 +65,12 @@ std::filesystem::path RuntimeFixture::install(const FakeInstall& what) {
                                std::filesystem::copy_options::overwrite_existing);
   }
   HKEY root = root_of(what.scope);
-  set_text(root, software_of(what.scope) + L"\\Clients\\" + kGuid, L"pv", what.version);
+  set_text(root, software_of(what.scope) + L"\\Clients\\" + what.channel, L"pv", what.version);
   if (what.record_folder) {
-    set_text(root, software_of(what.scope) + L"\\ClientState\\" + kGuid, L"EBWebView",
+    // The client state an install writes beside: its version and the version's folder.
+    set_text(root, software_of(what.scope) + L"\\ClientState\\" + what.channel, L"pv",
+             what.version);
+    set_text(root, software_of(what.scope) + L"\\ClientState\\" + what.channel, L"EBWebView",
              folder.wstring());
   }
   return folder;

@@ -15,12 +15,19 @@ namespace pellora::test {
 
 enum class Scope { PerMachine, PerUser };
 
+inline constexpr wchar_t kRuntimeChannel[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+inline constexpr wchar_t kCanaryChannel[] = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
+
 struct FakeInstall {
   Scope scope = Scope::PerUser;
   std::wstring version = L"120.0.2210.144";
-  bool record_folder = true;   // write the client-state "EBWebView" value naming the version folder
+  // Write the client state as an install does ("pv", and "EBWebView" naming the version folder),
+  // as tests/win/wine_world.py registers the runtime for the program's tests.
+  bool record_folder = true;
   bool place_dll = true;       // put the client DLL into the version folder
   std::filesystem::path base;  // the folder holding "<version>\EBWebView\x64\"; empty: default
+  // The channel's client key: the WebView2 Runtime's, or a preview channel's of the browser.
+  std::wstring channel = kRuntimeChannel;
 };
 
 class RuntimeFixture {

@@ -53,7 +53,9 @@ Status create_environment(const RuntimeInstall& install, const EnvironmentSettin
   attempt->entry = entry;
   attempt->options = ComRef<api::ICoreWebView2EnvironmentOptions>::adopt(
       make_environment_options(settings.schemes));
-  attempt->user_data_folder = settings.user_data_folder;
+  // A user data folder named by the environment replaces the program's own.
+  attempt->user_data_folder =
+      read_runtime_overrides().user_data_folder.value_or(settings.user_data_folder);
   attempt->ready = std::move(ready);
   auto call = std::make_shared<std::function<HRESULT()>>();
   *call = [attempt, weak_call = std::weak_ptr<std::function<HRESULT()>>(call)]() -> HRESULT {

@@ -1,5 +1,7 @@
 #include "platform/win32/webview2/environment_options.h"
 
+#include <optional>
+
 namespace pellora::platform::win32::webview2 {
 namespace {
 
@@ -63,9 +65,20 @@ class EnvironmentOptions final : public ComObject<api::ICoreWebView2EnvironmentO
     arguments_ = value ? value : L"";
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return text(language_, value); }
+  // Unset, the runtime follows the system's language; an empty text would name none.
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
+    if (!language_) {
+      *value = nullptr;
+      return S_OK;
+    }
+    return text(*language_, value);
+  }
   HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
-    language_ = value ? value : L"";
+    if (value && *value) {
+      language_ = std::wstring(value);
+    } else {
+      language_.reset();
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
@@ -115,8 +128,9 @@ class EnvironmentOptions final : public ComObject<api::ICoreWebView2EnvironmentO
   }
 
   std::wstring arguments_;
-  std::wstring language_;
-  std::wstring target_version_;
+  std::optional<std::wstring> language_;
+  // The runtime judges which interfaces we may ask for by the SDK our declarations follow.
+  std::wstring target_version_ = kTargetCompatibleBrowserVersion;
   std::vector<ComRef<api::ICoreWebView2CustomSchemeRegistration>> registrations_;
 };
 

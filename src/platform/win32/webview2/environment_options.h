@@ -8,6 +8,10 @@
 
 namespace pellora::platform::win32::webview2 {
 
+// The runtime version of the SDK release whose interfaces webview2_api.h declares (1.0.3415), as
+// that SDK's own options object reports it.
+inline constexpr wchar_t kTargetCompatibleBrowserVersion[] = L"140.0.3415.0";
+
 struct CustomScheme {
   std::wstring name;                          // "pellora"
   bool treat_as_secure = true;                // a secure context, as https is

@@ -3,11 +3,23 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <iterator>
 
 namespace pellora::platform::win32::webview2 {
 namespace {
 
-constexpr wchar_t kRuntimeGuid[] = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The WebView2 Runtime and the browser's preview channels, which carry the same client DLL, most
+// stable first: each channel's client key and its folder under the install base.
+struct Channel {
+  const wchar_t* guid;
+  const wchar_t* folder;
+};
+const Channel kChannels[] = {
+    {L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"EdgeWebView"},
+    {L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", L"Edge Beta"},
+    {L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L"Edge Dev"},
+    {L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", L"Edge SxS"},
+};
 
 struct Hive {
   HKEY root;
@@ -61,15 +73,16 @@ std::wstring last_component(const std::wstring& path) {
 // The version folders an install of `version` in this hive may have: the one its updater recorded
 // beside the version ("EBWebView" of the client-state key, a version folder), then the default
 // place under the hive's install base.
-std::vector<std::wstring> candidate_folders(const Hive& hive, const std::wstring& version) {
+std::vector<std::wstring> candidate_folders(const Hive& hive, const Channel& channel,
+                                            const std::wstring& version) {
   std::vector<std::wstring> folders;
   auto recorded = read_text(
-      hive.root, std::wstring(hive.software) + L"ClientState\\" + kRuntimeGuid, L"EBWebView");
+      hive.root, std::wstring(hive.software) + L"ClientState\\" + channel.guid, L"EBWebView");
   if (recorded && _wcsicmp(last_component(*recorded).c_str(), version.c_str()) == 0) {
     folders.push_back(*recorded);
   }
   if (auto base = environment_variable(hive.default_base_variable)) {
-    folders.push_back(*base + L"\\Microsoft\\EdgeWebView\\Application\\" + version);
+    folders.push_back(*base + L"\\Microsoft\\" + channel.folder + L"\\Application\\" + version);
   }
   return folders;
 }
@@ -101,18 +114,21 @@ std::optional<std::vector<unsigned>> parse_runtime_version(const std::wstring& t
   return parts;
 }
 
-std::optional<RuntimeInstall> find_installed_runtime() {
+namespace {
+
+// The newest install of one channel whose client DLL is present.
+std::optional<RuntimeInstall> find_in_channel(const Channel& channel) {
   std::optional<RuntimeInstall> best;
   std::vector<unsigned> best_version;
   for (const Hive& hive : kHives) {
     auto version =
-        read_text(hive.root, std::wstring(hive.software) + L"Clients\\" + kRuntimeGuid, L"pv");
+        read_text(hive.root, std::wstring(hive.software) + L"Clients\\" + channel.guid, L"pv");
     if (!version) continue;
     auto parts = parse_runtime_version(*version);
     // An uninstalled runtime may leave its key behind with an empty or all-zero version.
     if (!parts || *parts == std::vector<unsigned>(parts->size(), 0)) continue;
     if (best && *parts <= best_version) continue;
-    for (const auto& folder : candidate_folders(hive, *version)) {
+    for (const auto& folder : candidate_folders(hive, channel, *version)) {
       RuntimeInstall install{*version, folder};
       if (is_file(client_dll_path(install))) {
         best = install;
@@ -122,6 +138,23 @@ std::optional<RuntimeInstall> find_installed_runtime() {
     }
   }
   return best;
+}
+
+}  // namespace
+
+std::optional<RuntimeInstall> find_installed_runtime(const RuntimeOverrides& overrides) {
+  if (overrides.browser_folder) {
+    // A fixed-version runtime named by policy or environment is the only one to use.
+    RuntimeInstall fixed{last_component(*overrides.browser_folder), *overrides.browser_folder};
+    if (is_file(client_dll_path(fixed))) return fixed;
+    return std::nullopt;
+  }
+  const std::size_t count = std::size(kChannels);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Channel& channel = kChannels[overrides.least_stable_first ? count - 1 - i : i];
+    if (auto install = find_in_channel(channel)) return install;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pellora::platform::win32::webview2

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/webview2/runtime_overrides.h"
+
 namespace pellora::platform::win32::webview2 {
 
 struct RuntimeInstall {
@@ -17,8 +19,10 @@ struct RuntimeInstall {
 // The client DLL of an install, relative to its version folder.
 std::wstring client_dll_path(const RuntimeInstall& install);
 
-// The newest install whose client DLL is present; unset when there is none.
-std::optional<RuntimeInstall> find_installed_runtime();
+// The newest install whose client DLL is present, in the first channel that has one (the Runtime,
+// then Beta, Dev and Canary, or the other way round when the overrides say so); the fixed-version
+// runtime the overrides name instead, when they name one. Unset when there is none.
+std::optional<RuntimeInstall> find_installed_runtime(const RuntimeOverrides& overrides = {});
 
 // Parts of a dotted version; unset for anything but one to four dot-separated numbers.
 std::optional<std::vector<unsigned>> parse_runtime_version(const std::wstring& text);

@@ -21,7 +21,7 @@ void tell_runtime_missing(std::string_view product_name) {
 }
 
 std::optional<RuntimeInstall> require_installed_runtime(std::string_view product_name) {
-  auto install = find_installed_runtime();
+  auto install = find_installed_runtime(read_runtime_overrides());
   if (!install) tell_runtime_missing(product_name);
   return install;
 }

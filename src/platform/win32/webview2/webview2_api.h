@@ -307,6 +307,21 @@ struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 };
 
+struct ICoreWebView2PermissionRequestedEventArgs2 : ICoreWebView2PermissionRequestedEventArgs {
+  static constexpr GUID iid = {
+      0x74d7127f, 0x9de6, 0x4200, {0x87, 0x34, 0x42, 0xd6, 0xfb, 0x4f, 0xf7, 0x41}};
+  PELLORA_WEBVIEW2_UNUSED(get_Handled)
+  PELLORA_WEBVIEW2_UNUSED(put_Handled)
+};
+
+// Reached through QueryInterface on the permission request's arguments.
+struct ICoreWebView2PermissionRequestedEventArgs3 : ICoreWebView2PermissionRequestedEventArgs2 {
+  static constexpr GUID iid = {
+      0xe61670bc, 0x3dce, 0x4177, {0x86, 0xd2, 0xc6, 0x29, 0xae, 0x3c, 0xb6, 0xac}};
+  PELLORA_WEBVIEW2_UNUSED(get_SavesInProfile)
+  virtual HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves) = 0;
+};
+
 struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
   static constexpr GUID iid = {
       0x453e667f, 0x12c7, 0x49d4, {0xbe, 0x6d, 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a}};
@@ -361,7 +376,7 @@ struct ICoreWebView2Settings : IUnknown {
   PELLORA_WEBVIEW2_UNUSED(get_AreHostObjectsAllowed)
   PELLORA_WEBVIEW2_UNUSED(put_AreHostObjectsAllowed)
   PELLORA_WEBVIEW2_UNUSED(get_IsZoomControlEnabled)
-  PELLORA_WEBVIEW2_UNUSED(put_IsZoomControlEnabled)
+  virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;
   PELLORA_WEBVIEW2_UNUSED(get_IsBuiltInErrorPageEnabled)
   PELLORA_WEBVIEW2_UNUSED(put_IsBuiltInErrorPageEnabled)
 };

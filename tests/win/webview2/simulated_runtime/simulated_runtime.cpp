@@ -370,10 +370,26 @@ class NewWindowArgs final : public ComObject<api::ICoreWebView2NewWindowRequeste
   bool handled_ = false;
 };
 
-class PermissionArgs final : public ComObject<api::ICoreWebView2PermissionRequestedEventArgs> {
+class PermissionArgs final : public ComObject<api::ICoreWebView2PermissionRequestedEventArgs3> {
  public:
   PermissionArgs(std::wstring uri, int kind, bool user, std::shared_ptr<EventEnd> end)
       : uri_(std::move(uri)), kind_(kind), user_(user), end_(std::move(end)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** out) override {
+    if (IsEqualIID(wanted, api::iid_of<api::ICoreWebView2PermissionRequestedEventArgs>) ||
+        IsEqualIID(wanted, api::iid_of<api::ICoreWebView2PermissionRequestedEventArgs2>)) {
+      *out = static_cast<api::ICoreWebView2PermissionRequestedEventArgs3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return ComObject::QueryInterface(wanted, out);
+  }
+  // The runtime keeps the answer in the profile unless told otherwise: the host's answer as well
+  // as the user's answer to the runtime's own prompt, which the runtime then gives by itself.
+  HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves) override {
+    saves_in_profile_ = saves != FALSE;
+    return S_OK;
+  }
+  const char* kept() const { return saves_in_profile_ ? "in-profile" : "this-request"; }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     return (*uri = give_string(uri_)) ? S_OK : E_OUTOFMEMORY;
   }
@@ -409,6 +425,7 @@ class PermissionArgs final : public ComObject<api::ICoreWebView2PermissionReques
   bool user_;
   std::shared_ptr<EventEnd> end_;
   api::PermissionState state_ = api::kPermissionStateDefault;
+  bool saves_in_profile_ = true;
 };
 
 class RequestHeaders final : public ComObject<api::ICoreWebView2HttpRequestHeaders> {
@@ -602,6 +619,9 @@ class Settings final : public ComObject<api::ICoreWebView2Settings3> {
   }
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL on) override {
     return set("accelerator-keys", on);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL on) override {
+    return set("zoom-control", on);
   }
 
  private:
@@ -845,7 +865,7 @@ class WebView final : public ComObject<api::ICoreWebView2> {
     auto args = ComRef<PermissionArgs>::adopt(new PermissionArgs(uri, kind, user, end));
     AddRef();
     end->finish = [this, args, kind] {
-      log({"permission-answered", n(), std::to_string(kind), args->answer()});
+      log({"permission-answered", n(), std::to_string(kind), args->answer(), args->kept()});
       Release();
     };
     for (auto& h : permission_requested_.snapshot()) h->Invoke(this, args.get());
@@ -1184,7 +1204,13 @@ void start_on_this_thread() {
   g_ui_thread = GetCurrentThreadId();
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = window_procedure;
-  window_class.hInstance = GetModuleHandleW(nullptr);
+  // The class belongs to this copy of the DLL: a process that loads two installs (a test of
+  // loaders' choices) has two, each with its own tasks.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&own_folder), &self);
+  window_class.hInstance = self;
   window_class.lpszClassName = L"PelloraSimulatedWebView2Runtime";
   RegisterClassW(&window_class);
   g_window = CreateWindowW(window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -1199,7 +1225,10 @@ void log_options(IUnknown* options) {
                                         reinterpret_cast<void**>(basic.put())))) {
     LPWSTR language = nullptr;
     basic->get_Language(&language);
-    log({"option-language", escape(take_string(language))});
+    log({"option-language", language ? escape(take_string(language)) : "-"});
+    LPWSTR target = nullptr;
+    basic->get_TargetCompatibleBrowserVersion(&target);
+    log({"option-target-version", target ? escape(take_string(target)) : "-"});
   }
   ComRef<api::ICoreWebView2EnvironmentOptions4> with_schemes;
   if (FAILED(options->QueryInterface(api::iid_of<api::ICoreWebView2EnvironmentOptions4>,
@@ -1263,6 +1292,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   start_on_this_thread();
   log({"environment", user_data_folder ? escape(std::wstring(user_data_folder)) : "-",
        join_running_instance ? "join" : "own", std::to_string(runtime_kind)});
+  log({"runtime-folder", escape(dll_folder)});
   log_options(options);
   log({"runtime-version", escape(g_version)});
   auto handler =

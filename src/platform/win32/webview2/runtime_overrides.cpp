@@ -1,0 +1,102 @@
+#include "platform/win32/webview2/runtime_overrides.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <filesystem>
+
+namespace pellora::platform::win32::webview2 {
+namespace {
+
+constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
+
+std::filesystem::path executable_path() {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::filesystem::path(std::wstring(path, n < MAX_PATH ? n : 0));
+}
+
+// A policy value as text: REG_SZ as it stands, REG_DWORD as its decimal number.
+std::optional<std::wstring> policy_value(HKEY root, const wchar_t* setting, const wchar_t* name) {
+  const std::wstring key = std::wstring(kPolicyKey) + setting;
+  DWORD type = 0, bytes = 0;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_DWORD, &type, nullptr,
+                   &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  if (type == REG_DWORD) {
+    DWORD number = 0;
+    bytes = sizeof number;
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &number, &bytes) !=
+        ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    return std::to_wstring(number);
+  }
+  std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return text;
+}
+
+// The machine's policy before the user's, this program's value before the one for every program.
+std::optional<std::wstring> policy(const wchar_t* setting, const std::wstring& program) {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (const wchar_t* name : {program.c_str(), L"*"}) {
+      auto value = policy_value(root, setting, name);
+      if (value && !value->empty()) return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::wstring> variable(const wchar_t* name) {
+  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n <= 1) return std::nullopt;
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(name, value.data(), n);
+  value.resize(n);
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::wstring> setting(const wchar_t* policy_name, const wchar_t* variable_name,
+                                    const std::wstring& program) {
+  if (auto value = variable(variable_name)) return value;
+  return policy(policy_name, program);
+}
+
+// A folder relative to the program's own, as Microsoft documents for both folders.
+std::wstring absolute(const std::wstring& folder, const std::filesystem::path& program_folder) {
+  std::filesystem::path path(folder);
+  if (path.is_relative()) path = program_folder / path;
+  return path.lexically_normal().wstring();
+}
+
+}  // namespace
+
+RuntimeOverrides read_runtime_overrides() {
+  const std::filesystem::path executable = executable_path();
+  const std::wstring program = executable.filename().wstring();
+  RuntimeOverrides overrides;
+  if (auto folder =
+          setting(L"BrowserExecutableFolder", L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", program)) {
+    overrides.browser_folder = absolute(*folder, executable.parent_path());
+  }
+  // The user data folder has an environment variable and no policy.
+  if (auto folder = variable(L"WEBVIEW2_USER_DATA_FOLDER")) {
+    overrides.user_data_folder = absolute(*folder, executable.parent_path());
+  }
+  // "1" reverses the search; the search kind's 1 is "least stable first" too.
+  auto preference =
+      setting(L"ReleaseChannelPreference", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", program);
+  auto search_kind = setting(L"ChannelSearchKind", L"WEBVIEW2_CHANNEL_SEARCH_KIND", program);
+  overrides.least_stable_first =
+      (preference && *preference == L"1") || (search_kind && *search_kind == L"1");
+  return overrides;
+}
+
+}  // namespace pellora::platform::win32::webview2
