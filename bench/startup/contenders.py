@@ -9,7 +9,9 @@ Contenders:
   - bare-switch: the same program with the renderer switch the release program sets on a machine
     without a GPU (WEBKIT_DISABLE_DMABUF_RENDERER), so that a ratio against it shows the shell's
     own cost and not the switch's;
-  - chromium: Debian's chromium in its application mode (--app), on a profile folder of its own.
+  - chromium: Debian's chromium in its application mode (--app), on a profile folder of its own;
+  - any other name given with --variant NAME=PATH: another build of the release program, started
+    as the release program is (for trying a change beside the program without it).
 """
 
 import os
@@ -50,6 +52,8 @@ def contender_argv(name, programs, url, profile):
         return [programs["bare"], url, "--stay"], {RENDERER_SWITCH: "1"}
     if name == "chromium":
         return chromium_argv(url, os.path.join(profile, "chromium")), {}
+    if name in programs:  # another build of the release program, given with --variant
+        return [programs[name]], {}
     raise ValueError(name)
 
 

@@ -55,6 +55,8 @@ def main():
     parser.add_argument("--busy", type=int, help="busy loops in the busy mode (default: one a core)")
     parser.add_argument("--modes", default="quiet,busy")
     parser.add_argument("--contenders", default="release,bare,bare-switch,chromium")
+    parser.add_argument("--variant", action="append", default=[],
+                        help="NAME=PATH: another build of the program, a contender named NAME")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     program = os.path.join(build, "pellora")
@@ -79,7 +81,8 @@ def main():
         env["PELLORA_BENCH_BUSY"] = str(args.busy)
     return subprocess.call(
         [sys.executable, os.path.join(SOURCE, "tests", "e2e", "harness.py"), "--program", program,
-         "--edition", "bare=" + bare, "--out", out, "--screenshots", out,
+         "--edition", "bare=" + bare]
+        + sum((["--edition", v] for v in args.variant), []) + ["--out", out, "--screenshots", out,
          "network_timing:compare_network_start"], env=env)
 
 
