@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Start-up of the release program beside the bare engine program (see startup_timing.py).
+"""Start-up on loopback of the release program beside the bare engine program (default renderer
+and the renderer switch) and chromium --app (see startup_timing.py and README.md).
 
 Usage (as root, after a full build that includes the bare program):
-    python3 bench/startup/run_startup_bench.py [--build build] [--pairs 10]
+    python3 bench/startup/run_startup_bench.py [--build build] [--rounds 10] [--cores 0-3]
+        [--busy 4] [--modes quiet,busy] [--contenders release,bare,bare-switch,chromium]
 """
 
 import argparse
@@ -18,7 +20,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build", help="the build folder")
-    parser.add_argument("--pairs", type=int, default=10, help="interleaved pairs of starts")
+    parser.add_argument("--rounds", "--pairs", type=int, default=10,
+                        help="rounds: each contender once per mode")
+    parser.add_argument("--cores", default="0-3", help="cores of the contenders and busy loops")
+    parser.add_argument("--busy", type=int, help="busy loops in the busy mode (default: one a core)")
+    parser.add_argument("--modes", default="quiet,busy")
+    parser.add_argument("--contenders", default="release,bare,bare-switch,chromium")
+    parser.add_argument("--variant", action="append", default=[],
+                        help="NAME=PATH: another build of the program, a contender named NAME")
+    parser.add_argument("--no-memory", action="store_true",
+                        help="skip the memory figures (and their 3 s wait after each load)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     program = os.path.join(build, "pellora")
@@ -31,11 +42,18 @@ def main():
               "../shared/bench/bare_webkit.c beside this checkout, is absent)" % bare)
         return 0
     out = os.path.join(build, "bench-startup")
-    env = dict(os.environ, PYTHONPATH=HERE, PELLORA_STARTUP_RUNS=str(args.pairs),
-               PELLORA_STARTUP_JSON=os.path.join(out, "runs.json"))
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, PYTHONPATH=HERE, PELLORA_STARTUP_RUNS=str(args.rounds),
+               PELLORA_STARTUP_JSON=os.path.join(out, "runs.json"),
+               PELLORA_BENCH_CORES=args.cores, PELLORA_BENCH_MODES=args.modes,
+               PELLORA_BENCH_CONTENDERS=args.contenders,
+               PELLORA_STARTUP_MEMORY="0" if args.no_memory else "1")
+    if args.busy is not None:
+        env["PELLORA_BENCH_BUSY"] = str(args.busy)
     return subprocess.call(
         [sys.executable, os.path.join(SOURCE, "tests", "e2e", "harness.py"), "--program", program,
-         "--edition", "bare=" + bare, "--out", out, "--screenshots", out,
+         "--edition", "bare=" + bare]
+        + sum((["--edition", v] for v in args.variant), []) + ["--out", out, "--screenshots", out,
          "startup_timing:compare_start_up"], env=env)
 
 

@@ -1,17 +1,24 @@
-"""Start-up timing, run as a case of the end-to-end harness (tests/e2e/harness.py), so both
-programs meet the same world: fixture HTTPS app host, hosts file, certificate bundle, Xvfb and a
+"""Start-up on loopback, run as a case of the end-to-end harness (tests/e2e/harness.py), so every
+contender meets the same world: fixture HTTPS app host, hosts file, certificate bundle, Xvfb and a
 fresh HOME.
 
-The release program and the bare engine program run alternately (the order flips every pair, so
-neither always follows the other), each showing https://app.pellora.com/ from the fixture host.
-Each start is timed from spawn to
+The release program, the bare engine program (default renderer and the renderer switch) and
+chromium --app (contenders.py) take turns in a rotating order, each showing
+https://app.pellora.com/ from the fixture host, on a quiet machine and beside a fixed number of
+busy loops on the measured cores. Each start is timed from spawn to
   - map: the first top-level window mapped on the display (a MapNotify seen on the root window);
-  - load: the fixture page's "loaded" beacon, which its own load event sends.
-The pair's ratio (release / bare) is the figure to read: on a shared machine interleaved runs
-share whatever else the machine is doing.
+  - load: the fixture page's "loaded" beacon, which its own load event sends;
+and measured in its first process (the UI process; chromium's browser process):
+  - cpu: user and system CPU time when the beacon arrives, and per thread (named by the thread's
+    name) for the release program;
+  - pss, anon: proportional set size and anonymous memory 3 s after the beacon.
+Paired ratios (release / other, same round and mode) are the figures to read: on a shared machine
+interleaved runs share whatever else the machine is doing.
 
 Settings come from the environment, which the harness passes into its namespaces:
-PELLORA_STARTUP_RUNS (pairs, default 10) and PELLORA_STARTUP_JSON (where to write every run).
+PELLORA_STARTUP_RUNS (rounds, default 10), PELLORA_STARTUP_JSON (where to write every run) and
+PELLORA_BENCH_CORES, PELLORA_BENCH_BUSY, PELLORA_BENCH_MODES, PELLORA_BENCH_CONTENDERS as in
+network_timing.py.
 """
 
 import ctypes
@@ -20,14 +27,14 @@ import json
 import os
 import select
 import signal
-import statistics
-import subprocess
 import threading
 import time
 
-from harness import APP_URL, TestFailure, check, wait_until
+import contenders as c
+from harness import APP_URL, TestFailure, check
 
 LOAD_TIMEOUT = 30.0
+MEMORY_AFTER = 3.0  # seconds after the load beacon
 
 
 class _XMapEvent(ctypes.Structure):
@@ -107,98 +114,106 @@ class MapWatcher:
                 self.cond.wait(left)
 
 
-def start_once(w, watcher, name, argv):
-    """One start of one program; returns (map_ms, load_ms) from spawn."""
+def thread_cpu_ms(pid):
+    """CPU time of each live thread of a process by thread name (the scheduler's nanosecond
+    count), summed over threads of one name. Threads that have ended are in the process's total
+    only."""
+    by_name = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = f.read().strip()
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                ms = int(f.read().split()[0]) / 1e6
+        except OSError:
+            continue
+        by_name[name] = by_name.get(name, 0.0) + ms
+    return by_name
+
+
+def start_once(w, watcher, name, cores, log, measure_memory):
+    """One start of one contender on the shared profile (the engines' caches are warm)."""
+    argv, extra = c.contender_argv(name, w.programs, APP_URL, w.home)
     mark = w.server.mark()
-    log = open(os.path.join(w.out, "%s.stderr.log" % name), "a")
     spawned = time.monotonic()
-    proc = subprocess.Popen(argv, cwd=w.home, env=w.program_env(), stdin=subprocess.DEVNULL,
-                            stdout=log, stderr=log, start_new_session=True)
+    proc = c.spawn(argv, w.program_env(extra), w.home, log, cores)
     try:
         loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=LOAD_TIMEOUT)
+        cpu = c.cpu_ms(proc.pid)
+        threads = thread_cpu_ms(proc.pid) if name not in ("chromium",) else {}
         check(loaded.query.get("top") == "1", "%s loaded the app page in a frame" % name)
         mapped = watcher.first_after(spawned, LOAD_TIMEOUT)
-        return (mapped - spawned) * 1000.0, (loaded.time - spawned) * 1000.0
+        memory = {}
+        if measure_memory:
+            time.sleep(max(0.0, loaded.time + MEMORY_AFTER - time.monotonic()))
+            memory = c.memory_kb(proc.pid)
+        return {"map": (mapped - spawned) * 1000.0, "load": (loaded.time - spawned) * 1000.0,
+                "cpu": cpu, "threads": threads, "pss": memory.get("Pss"),
+                "anon": memory.get("Anonymous")}
     finally:
-        # The whole process group: the engine's web and network processes go with the program.
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait(10)
-        wait_until(lambda: not group_alive(proc.pid), 10, "%s's processes to end" % name)
-        log.close()
-
-
-def group_alive(pgid):
-    # The harness is the namespace's first process, so the engine's processes, orphaned by the
-    # kill, become its children: reap them, or they linger as zombies of the group.
-    try:
-        while os.waitpid(-pgid, os.WNOHANG)[0] > 0:
-            pass
-    except ChildProcessError:
-        pass
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-
-
-def summary(values):
-    return min(values), statistics.median(values), max(values)
+        c.stop(proc, gentle=False)
 
 
 def compare_start_up(w):
-    pairs = int(os.environ.get("PELLORA_STARTUP_RUNS", "10"))
+    rounds = int(os.environ.get("PELLORA_STARTUP_RUNS", "10"))
+    cores = c.parse_cores(os.environ.get("PELLORA_BENCH_CORES", "0-3"))
+    busy = int(os.environ.get("PELLORA_BENCH_BUSY", str(len(cores))))
+    modes = os.environ.get("PELLORA_BENCH_MODES", "quiet,busy").split(",")
+    names = os.environ.get("PELLORA_BENCH_CONTENDERS", "release,bare,bare-switch,chromium").split(",")
+    measure_memory = os.environ.get("PELLORA_STARTUP_MEMORY", "1") == "1"
     # The harness's whole-test alarm is sized for a functional case; this case sets its own.
-    signal.alarm(int(pairs * 2 * (LOAD_TIMEOUT + 15) + 120))
-    release = w.programs["pellora"]
-    bare = w.programs.get("bare")
-    check(bare and os.path.exists(bare), "the bare program is not built (%s)" % bare)
-    programs = {"release": [release], "bare": [bare, APP_URL, "--stay"]}
-
+    signal.alarm(int(rounds * len(modes) * len(names) * (LOAD_TIMEOUT / 3 + 10) + 300))
+    check(os.path.exists(w.programs.get("bare", "")), "the bare program is not built")
+    if "chromium" in names:
+        c.trust_authority_for_chromium(w.home, w.ca_pem)
     w.mark_first_run_done()  # a later start: the release program opens the app page itself
+    logs = {n: open(os.path.join(w.out, "%s.stderr.log" % n), "a") for n in names}
     watcher = MapWatcher(w.display)
     try:
-        runs = time_pairs(w, watcher, programs, pairs)
+        # One start of each first, not counted: it fills the font cache and the engines' data
+        # folders in the fresh HOME, which every later start finds made.
+        for name in names:
+            start_once(w, watcher, name, cores, logs[name], False)
+        runs = {m: {n: [] for n in names} for m in modes}
+        for i in range(rounds):
+            for mode in modes:
+                with c.BusyLoops(busy if mode == "busy" else 0, cores):
+                    for name in c.rotated(names, i):
+                        runs[mode][name].append(
+                            start_once(w, watcher, name, cores, logs[name], measure_memory))
+                print("round %2d %-5s " % (i + 1, mode) + " | ".join(
+                    "%s %5.0f/%5.0f" % (n, runs[mode][n][-1]["map"], runs[mode][n][-1]["load"])
+                    for n in names), flush=True)
     finally:
         watcher.stop()
-    report(runs, pairs)
+    report(runs, names, rounds, cores, busy)
 
 
-def time_pairs(w, watcher, programs, pairs):
-    # One start of each first, not counted: it fills the font cache and the engine's data folders
-    # in the fresh HOME, which every later start finds made.
-    for name in ("release", "bare"):
-        start_once(w, watcher, name, programs[name])
-
-    runs = {"release": [], "bare": []}
-    for i in range(pairs):
-        order = ("release", "bare") if i % 2 == 0 else ("bare", "release")
-        for name in order:
-            runs[name].append(start_once(w, watcher, name, programs[name]))
-        print("pair %2d: release map %6.1f load %6.1f ms | bare map %6.1f load %6.1f ms" %
-              (i + 1, *runs["release"][-1], *runs["bare"][-1]), flush=True)
-    return runs
-
-
-def report(runs, pairs):
-    rows = [
-        ("release map (ms)", [m for m, _ in runs["release"]]),
-        ("bare map (ms)", [m for m, _ in runs["bare"]]),
-        ("map ratio", [r[0] / b[0] for r, b in zip(runs["release"], runs["bare"])]),
-        ("release load (ms)", [l for _, l in runs["release"]]),
-        ("bare load (ms)", [l for _, l in runs["bare"]]),
-        ("load ratio", [r[1] / b[1] for r, b in zip(runs["release"], runs["bare"])]),
-    ]
-    print("\n%d pairs, spawn to window map and to the app page's load event" % pairs)
-    print("%-18s %9s %9s %9s" % ("", "min", "median", "max"))
-    for label, values in rows:
-        low, mid, high = summary(values)
-        fmt = "%-18s %9.3f %9.3f %9.3f" if "ratio" in label else "%-18s %9.1f %9.1f %9.1f"
-        print(fmt % (label, low, mid, high))
+def report(runs, names, rounds, cores, busy):
+    print("\nloopback: %d rounds, cores %s, busy mode %d loops, load average %s" % (
+        rounds, ",".join(map(str, sorted(cores))), busy, c.load_average()))
+    print("spawn to window map and to the app page's load event; CPU of the first process at the "
+          "load event; PSS and anonymous memory %.0f s after it" % MEMORY_AFTER)
+    for mode, by_name in runs.items():
+        for key, unit in (("map", "ms"), ("load", "ms"), ("cpu", "ms"), ("pss", "kB"),
+                          ("anon", "kB")):
+            rows = [("%s %s (%s)" % (n, key, unit), [r[key] for r in by_name[n] if r[key]], False)
+                    for n in names]
+            for other in names:
+                if other == "release" or "release" not in names:
+                    continue
+                pairs = [(a[key], b[key]) for a, b in zip(by_name["release"], by_name[other])
+                         if a[key] and b[key]]
+                rows.append(("%s release / %s" % (key, other), [a / b for a, b in pairs], True))
+            c.print_table("%s: %s" % (mode, key), rows)
+        for n in names:
+            threads = sorted({t for r in by_name[n] for t in r["threads"]})
+            if threads:
+                c.print_table("%s: %s's live threads, CPU to the load event (ms)" % (mode, n),
+                              [(t, [r["threads"].get(t, 0.0) for r in by_name[n]], False)
+                               for t in threads])
     out = os.environ.get("PELLORA_STARTUP_JSON")
     if out:
         with open(out, "w") as f:
-            json.dump({"pairs": pairs, "runs": runs}, f, indent=1)
+            json.dump({"rounds": rounds, "cores": sorted(cores), "busy": busy,
+                       "load_average": c.load_average(), "runs": runs}, f, indent=1)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/context.h"
+#include "shell/preconnect.h"
 #include "shell/setup.h"
 #include "shell/signin_popup.h"
 
@@ -31,10 +32,11 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   platform::register_window_state(
       *builder,
       {std::string(platform::window_state::WINDOW_STATE_FILE_NAME), tracked_by_window_state});
-  platform::register_setup(*builder,
-                           [has_updater, name = context.package.name, hooks](platform::App& app) {
-                             return run_setup(app, has_updater, name, hooks);
-                           });
+  platform::register_setup(*builder, [has_updater, name = context.package.name, hooks,
+                                      backends = backend_hosts(context.permissions)](
+                                         platform::App& app) {
+    return run_setup(app, has_updater, name, hooks, backends);
+  });
   // The main window's close request is one of the three moments the window state is written;
   // a failed save never holds up the close.
   platform::register_window_event_handler(

@@ -12,6 +12,7 @@
 #include "shell/link_routing.h"
 #include "shell/main_window_policy.h"
 #include "shell/menu_model.h"
+#include "shell/preconnect.h"
 #include "shell/signin_popup.h"
 
 namespace pellora::shell {
@@ -40,7 +41,8 @@ void leave_maximized_to_saved_state(platform::App& app, platform::WindowEntry& e
 
 // The main window from its entry, with the web-content policy that `app_url` calls for.
 platform::WindowBuilder main_window_builder(platform::App& app, platform::WindowEntry entry,
-                                            const std::optional<url::Url>& app_url) {
+                                            const std::optional<url::Url>& app_url,
+                                            const std::vector<std::string>& backend_hosts) {
   platform::WindowBuilder builder;
   builder.entry = std::move(entry);
 
@@ -51,6 +53,9 @@ platform::WindowBuilder main_window_builder(platform::App& app, platform::Window
   // default treatment.
   if (app_url) {
     builder.on_new_window = make_main_new_window_handler(app, app_url);
+    if (std::string hints = preconnect_script(*app_url, backend_hosts); !hints.empty()) {
+      builder.main_frame_scripts.push_back(std::move(hints));
+    }
     builder.main_frame_scripts.push_back(link_routing_script(*app_url));
     builder.on_permission = make_main_permission_handler(app_url);
   }
@@ -60,7 +65,7 @@ platform::WindowBuilder main_window_builder(platform::App& app, platform::Window
 }  // namespace
 
 Status run_setup(platform::App& app, bool has_updater, const std::string& product_name,
-                 const UpdateHooks& hooks) {
+                 const UpdateHooks& hooks, const std::vector<std::string>& backend_hosts) {
   const platform::ShellConfig& config = platform::config(app);
 
   // The application submenu is labelled with the product name.
@@ -81,8 +86,8 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
   // On the very first start the launch page replaces the start address.
   if (app_url) run_first_run_step(app, entry, *app_url);
 
-  if (Status built =
-          platform::build_window(app, main_window_builder(app, std::move(entry), app_url));
+  if (Status built = platform::build_window(
+          app, main_window_builder(app, std::move(entry), app_url, backend_hosts));
       !built) {
     return built;
   }
@@ -96,10 +101,12 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
 
   // A second start while the user has closed the main window and a sign-in pop-up stayed open
   // builds it again, at its configured address: never the launch page a second time.
-  platform::on_main_window_missing(app, [configured_entry, app_url](platform::App& running) {
+  platform::on_main_window_missing(app, [configured_entry, app_url,
+                                         backend_hosts](platform::App& running) {
     platform::WindowEntry again = configured_entry;
     leave_maximized_to_saved_state(running, again);
-    ignore_failure(platform::build_window(running, main_window_builder(running, again, app_url)),
+    ignore_failure(platform::build_window(running, main_window_builder(running, again, app_url,
+                                                                       backend_hosts)),
                    "building the main window again");
   });
 

@@ -3,6 +3,7 @@
 // being with the web-content policy, the application menu and the update task attached.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/app.h"
@@ -26,7 +27,8 @@ std::string missing_main_message(const platform::ShellConfig& config);
 // run, the window builder and its handlers, the window, the menu and its handler, the update task;
 // and what a second start does when the main window has been closed (it is built again). Fails when
 // there is no "main" entry, or when the window or the menu cannot be built.
+// `backend_hosts`: the application's back ends, which the main window connects to early.
 Status run_setup(platform::App& app, bool has_updater, const std::string& product_name,
-                 const UpdateHooks& hooks);
+                 const UpdateHooks& hooks, const std::vector<std::string>& backend_hosts = {});
 
 }  // namespace pellora::shell

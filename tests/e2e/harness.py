@@ -175,6 +175,7 @@ class FixtureServer:
         self.routes = {}
         self.log = open(log_path, "a", buffering=1)
         self.servers = []
+        self.handshakes = []  # (monotonic time, server name) of every TLS handshake begun
 
     # -- recording and waiting --
     def record(self, request):
@@ -255,6 +256,8 @@ class FixtureServer:
         default = contexts[APP_HOST]
 
         def pick(sslsock, name, _ctx):
+            with self.cond:
+                self.handshakes.append((time.monotonic(), name))
             if name in contexts:
                 sslsock.context = contexts[name]
 

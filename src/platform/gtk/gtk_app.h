@@ -295,9 +295,9 @@ void end_gl_driver_load(App& app);
 
 // spell_checking.cpp
 void enable_spell_checking(WebKitWebContext* context);
-// Turns spelling on for the view's context when the view's first load finishes (or fails), if it
-// is not on yet.
-void enable_spell_checking_after_first_load(WebKitWebView* view);
+// Turns spelling on for the view's context at the first click or key press in the view, before the
+// page handles it, if it is not on yet.
+void enable_spell_checking_on_first_input(WebKitWebView* view);
 // The dictionaries to ask for, from the locale's language names (g_get_language_names()).
 std::vector<std::string> spelling_languages(const char* const* language_names);
 

@@ -2,9 +2,10 @@
 // checks with the system's dictionaries (Debian's hunspell packages); a language without one is
 // skipped by the engine.
 //
-// Loading a dictionary takes the main thread tens of milliseconds, so a context turns spelling on
-// once its first page has loaded rather than while the first page is still to be fetched: before
-// that there is no text field to check.
+// Loading a dictionary takes the main thread tens of milliseconds and keeps some 5 MB for the life
+// of the process, so a context turns spelling on only at the user's first click or key press in one
+// of its views, before the page sees that input: until then nobody writes in the page, and a start
+// that is only read pays for no dictionary.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -40,21 +41,20 @@ void enable_spell_checking(WebKitWebContext* context) {
 }
 
 namespace {
-// Marks the one-shot handler, so that it can take itself off the view.
-char first_load_tag;
+// Marks the one-shot handlers, so that they can take themselves off the view.
+char first_input_tag;
+
+gboolean on_first_input(GtkWidget* self, GdkEvent*, gpointer) {
+  g_signal_handlers_disconnect_by_data(self, &first_input_tag);
+  WebKitWebContext* context = webkit_web_view_get_context(WEBKIT_WEB_VIEW(self));
+  if (!webkit_web_context_get_spell_checking_enabled(context)) enable_spell_checking(context);
+  return FALSE;  // the page gets the input as ever
+}
 }  // namespace
 
-void enable_spell_checking_after_first_load(WebKitWebView* view) {
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView* self, WebKitLoadEvent event, gpointer) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     g_signal_handlers_disconnect_by_data(self, &first_load_tag);
-                     WebKitWebContext* context = webkit_web_view_get_context(self);
-                     if (!webkit_web_context_get_spell_checking_enabled(context)) {
-                       enable_spell_checking(context);
-                     }
-                   }),
-                   &first_load_tag);
+void enable_spell_checking_on_first_input(WebKitWebView* view) {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_first_input), &first_input_tag);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_first_input), &first_input_tag);
 }
 
 }  // namespace pellora::platform::gtk

@@ -371,7 +371,7 @@ Status build_window(App& app, WindowBuilder builder) {
   gtk::watch_load_failures(app, window);
   gtk::watch_web_process(app, window);
   gtk::connect_browser_keys(app, window);
-  gtk::enable_spell_checking_after_first_load(window.view);
+  gtk::enable_spell_checking_on_first_input(window.view);
   gtk::attach_menu_bar(app, window);
   // Once the menu bar is in, so that the window is sized around it.
   gtk::size_page_area(window, entry);

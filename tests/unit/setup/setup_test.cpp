@@ -9,6 +9,7 @@
 #include "platform/os_word.h"
 #include "shell/link_routing.h"
 #include "shell/menu_model.h"
+#include "shell/preconnect.h"
 #include "shell/setup.h"
 #include "shell_fixture.h"
 
@@ -76,6 +77,21 @@ TEST(Setup, RemoteApplicationGetsEveryHandlerTheMenuAndTheUpdateTaskInOrder) {
   // The menu handler carries the configured address, not the first-run page the window opened.
   memory::fire_menu_event(app, "home");
   EXPECT_EQ(memory::find_window(app, "main")->navigations, std::vector<std::string>{APP});
+}
+
+TEST(Setup, BackendHostsAreWarmedFromTheMainFrameBeforeLinkRouting) {
+  const std::vector<std::string> backends = {"one.supabase.co"};
+  App& app = memory::make_app(test::shell_config(APP, false), {});
+  ASSERT_TRUE(run_setup(app, false, "Pellora", recording_hooks(), backends));
+  const url::Url app_url = *url::parse(APP);
+  EXPECT_EQ(main_builder(app).main_frame_scripts,
+            (std::vector<std::string>{preconnect_script(app_url, backends),
+                                      link_routing_script(app_url)}));
+
+  // A local start page has no back end to warm.
+  App& local = memory::make_app(test::shell_config("", false), {});
+  ASSERT_TRUE(run_setup(local, false, "Pellora", recording_hooks(), backends));
+  EXPECT_TRUE(main_builder(local).main_frame_scripts.empty());
 }
 
 TEST(Setup, HandlersCarryTheApplicationAddress) {
