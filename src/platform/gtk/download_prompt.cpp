@@ -102,6 +102,10 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
   HeldDownload held{Ref<WebKitDownload>::share(download), std::move(go_on)};
   if (GtkWidget* shown = find_bar(window, key)) {
     DownloadPrompt& prompt = record_of<DownloadPrompt>(shown);
+    if (prompt.held.size() >= downloads::MAX_HELD_DOWNLOADS) {
+      block_download(download);
+      return;
+    }
     g_signal_connect(download, "failed", G_CALLBACK(on_held_failed), &prompt);
     prompt.held.push_back(std::move(held));
     return;

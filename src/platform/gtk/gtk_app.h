@@ -270,7 +270,8 @@ bool saved_rather_than_shown(WebKitResponsePolicyDecision* decision);
 // Holds a download that a page of `origin` started unasked behind a bar above the page ("... wants
 // to download multiple files", Block / Allow); the answer is kept for the site. On Allow `go_on`
 // runs for each download held by the bar; on Block, or when the bar goes unanswered with its
-// window, each is cancelled.
+// window, each is cancelled. Past a few held ones, the site's further downloads are cancelled
+// while the bar asks.
 void hold_download(App& app, Window& window, const std::string& origin, WebKitDownload* download,
                    std::function<void(WebKitDownload*)> go_on);
 // Cancels a download the user does not let the site make, saying so on the error stream.
