@@ -23,7 +23,7 @@ UpdateHooks real_update_hooks();
 // "<source file> declares no window labelled "main"".
 std::string missing_main_message(const platform::ShellConfig& config);
 
-// The thirteen steps: menu label, the "main" entry, the maximized adjustment, `app_url`, first
+// In order: the menu label, the "main" entry, the maximized adjustment, `app_url`, first
 // run, the window builder and its handlers, the window, the menu and its handler, the update task;
 // and what a second start does when the main window has been closed (it is built again). Fails when
 // there is no "main" entry, or when the window or the menu cannot be built.

@@ -49,13 +49,17 @@ class ProgramTest(unittest.TestCase):
         time.sleep(0.5)  # the window is placed and shown before it is measured
         shown = world.window_geometry(window)
         world.press(window, "ctrl+q")
+        self.assert_ends_with_0(program)
+        return shown
+
+    def assert_ends_with_0(self, program):
+        """Waits for the program to end, and fails with its error stream unless its status is 0."""
         try:
             status = program.wait(timeout=30)
         except Exception:
             program.kill()
             raise
         self.assertEqual(status, 0, program.stderr.read())
-        return shown
 
     def test_gui_program_saves_its_window_on_ctrl_q_and_restores_it(self):
         self.assertEqual(pe_subsystem(PROGRAM), IMAGE_SUBSYSTEM_WINDOWS_GUI,
@@ -122,12 +126,7 @@ class ProgramTest(unittest.TestCase):
             # What the system does at logout: every top-level window is asked whether the session
             # may end, then told that it ends.
             world.wine("wineboot", "--end-session", timeout=60)
-            try:
-                status = program.wait(timeout=30)
-            except Exception:
-                program.kill()
-                raise
-            self.assertEqual(status, 0, program.stderr.read())
+            self.assert_ends_with_0(program)
             self.assertEqual(saved_place(world.read_state()), (217, 133, 1111, 707))
 
     def test_at_150_percent_the_window_is_1440_by_900_logical_pixels(self):

@@ -3,6 +3,7 @@
 // as in a browser, each input of the user lets one download go, and so does the first one a site
 // starts on its own since the user's last input. The site's further ones wait for the user's
 // answer (or the answer the user gave the site before).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ inline constexpr std::int64_t INPUT_LIFETIME_US = 5'000'000;
 // The keys that answer the shell's question about a site's downloads reach the page as well; for
 // this long after the answer, input is the answer's, not the user's request for a file.
 inline constexpr std::int64_t ANSWER_INPUT_US = 1'000'000;
+
+// How many of a site's downloads wait behind the question at once; the site's further ones while it
+// asks are refused. A held download keeps its transfer open, and the network stack keeps only six
+// connections to one host: a site that asked on and on would hold every one of them, and the
+// application on that host would load nothing more until the user answered.
+inline constexpr std::size_t MAX_HELD_DOWNLOADS = 3;
 
 // What one window has seen of its pages' downloads.
 struct UnpromptedDownloads {

@@ -12,9 +12,6 @@
 namespace pellora::platform::gtk {
 namespace {
 
-constexpr int BLOCK = 1;
-constexpr int ALLOW = 2;
-
 struct HeldDownload {
   Ref<WebKitDownload> download;
   std::function<void(WebKitDownload*)> go_on;
@@ -59,8 +56,8 @@ void on_held_failed(WebKitDownload* download, GError*, gpointer data) {
 // to keep it for.
 void on_response(GtkInfoBar* bar, int response, gpointer data) {
   auto* prompt = static_cast<DownloadPrompt*>(data);
-  const bool allowed = response == ALLOW;
-  if ((response == ALLOW || response == BLOCK) && prompt->origin != "null") {
+  const bool allowed = response == QUESTION_ALLOW;
+  if ((response == QUESTION_ALLOW || response == QUESTION_BLOCK) && prompt->origin != "null") {
     keep_site_answer(*prompt->app, prompt->origin, site_permissions::Kind::MultipleDownloads,
                      allowed);
   }
@@ -69,15 +66,6 @@ void on_response(GtkInfoBar* bar, int response, gpointer data) {
   }
   prompt->answer(allowed);
   gtk_widget_destroy(GTK_WIDGET(bar));
-}
-
-GtkWidget* find_bar(Window& window, const std::string& key) {
-  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(window.layout));
-  for (GList* it = children; it; it = it->next) {
-    const char* name = gtk_widget_get_name(GTK_WIDGET(it->data));
-    if (GTK_IS_INFO_BAR(it->data) && name && key == name) return GTK_WIDGET(it->data);
-  }
-  return nullptr;
 }
 
 std::string site_name(const std::string& origin) {
@@ -100,30 +88,25 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
                    std::function<void(WebKitDownload*)> go_on) {
   const std::string key = "pellora-downloads:" + origin;
   HeldDownload held{Ref<WebKitDownload>::share(download), std::move(go_on)};
-  if (GtkWidget* shown = find_bar(window, key)) {
+  if (GtkWidget* shown = find_question_bar(window, key)) {
     DownloadPrompt& prompt = record_of<DownloadPrompt>(shown);
+    if (prompt.held.size() >= downloads::MAX_HELD_DOWNLOADS) {
+      block_download(download);
+      return;
+    }
     g_signal_connect(download, "failed", G_CALLBACK(on_held_failed), &prompt);
     prompt.held.push_back(std::move(held));
     return;
   }
-  GtkWidget* bar = gtk_info_bar_new_with_buttons("_Block", BLOCK, "_Allow", ALLOW, nullptr);
+  GtkWidget* bar = new_question_bar(key);
   DownloadPrompt& prompt = record_of<DownloadPrompt>(bar);
   prompt.app = &app;
   prompt.window_label = window.label;
   prompt.origin = origin;
   g_signal_connect(download, "failed", G_CALLBACK(on_held_failed), &prompt);
   prompt.held.push_back(std::move(held));
-  gtk_widget_set_name(bar, key.c_str());
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
   const std::string question = site_name(origin) + " wants to download multiple files";
-  GtkWidget* label = gtk_label_new(question.c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  g_signal_connect(bar, "response", G_CALLBACK(on_response), &prompt);
-  // Above the page and below the menu bar, as the other questions to the user are.
-  gtk_box_pack_start(window.layout, bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(window.layout, bar, window.menu_bar ? 1 : 0);
-  gtk_widget_show_all(bar);
+  show_question_bar(window, bar, question, G_CALLBACK(on_response), &prompt);
   std::fprintf(stderr, "pellora: %s waits for the user's answer\n", question.c_str());
 }
 

@@ -181,6 +181,16 @@ void run_when_idle(int priority, std::function<void()> task);
 // Answers a notification or location request that the window's handler left to the user: from
 // the answer given before for the site, else by a bar above the page. False for other kinds.
 bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, PermissionKind kind);
+// A question to the user in a bar above the page and below the menu bar, with "Block"
+// (QUESTION_BLOCK) and "Allow" (QUESTION_ALLOW). The bar is named `key`, so that a later request
+// of the same site and kind finds it and waits for the same answer; the caller keeps its record
+// on the bar, then shows it with the question's text and the handler of its "response" signal.
+inline constexpr int QUESTION_BLOCK = 1;
+inline constexpr int QUESTION_ALLOW = 2;
+GtkWidget* find_question_bar(Window& window, const std::string& key);
+GtkWidget* new_question_bar(const std::string& key);
+void show_question_bar(Window& window, GtkWidget* bar, const std::string& text,
+                       GCallback on_response, gpointer data);
 // The user's answer kept for a site (an origin) and kind, if any; and keeping one, across restarts.
 std::optional<bool> kept_site_answer(App& app, const std::string& origin,
                                      site_permissions::Kind kind);
@@ -270,7 +280,8 @@ bool saved_rather_than_shown(WebKitResponsePolicyDecision* decision);
 // Holds a download that a page of `origin` started unasked behind a bar above the page ("... wants
 // to download multiple files", Block / Allow); the answer is kept for the site. On Allow `go_on`
 // runs for each download held by the bar; on Block, or when the bar goes unanswered with its
-// window, each is cancelled.
+// window, each is cancelled. Past a few held ones, the site's further downloads are cancelled
+// while the bar asks.
 void hold_download(App& app, Window& window, const std::string& origin, WebKitDownload* download,
                    std::function<void(WebKitDownload*)> go_on);
 // Cancels a download the user does not let the site make, saying so on the error stream.

@@ -12,9 +12,6 @@ namespace {
 
 namespace sp = site_permissions;
 
-constexpr int BLOCK = 1;
-constexpr int ALLOW = 2;
-
 std::filesystem::path answers_file(App& app) {
   auto dir = app_config_dir(app);
   return dir ? std::filesystem::path(*dir) / sp::SITE_PERMISSIONS_FILE_NAME
@@ -55,8 +52,8 @@ struct Prompt {
 
 void on_response(GtkInfoBar* bar, int response, gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
-  const bool allowed = response == ALLOW;
-  if (response == ALLOW || response == BLOCK) {
+  const bool allowed = response == QUESTION_ALLOW;
+  if (response == QUESTION_ALLOW || response == QUESTION_BLOCK) {
     keep_site_answer(*prompt->app, prompt->origin, prompt->kind, allowed);
   }
   answer_all(prompt->requests, allowed);
@@ -69,17 +66,36 @@ std::string question(const url::Url& site, sp::Kind kind) {
                                                 : " wants to know your location");
 }
 
-GtkInfoBar* find_bar(Window& window, const std::string& key) {
+}  // namespace
+
+GtkWidget* find_question_bar(Window& window, const std::string& key) {
   g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(window.layout));
-  GtkInfoBar* found = nullptr;
-  for (GList* it = children; it && !found; it = it->next) {
+  for (GList* it = children; it; it = it->next) {
     const char* name = gtk_widget_get_name(GTK_WIDGET(it->data));
-    if (GTK_IS_INFO_BAR(it->data) && name && key == name) found = GTK_INFO_BAR(it->data);
+    if (GTK_IS_INFO_BAR(it->data) && name && key == name) return GTK_WIDGET(it->data);
   }
-  return found;
+  return nullptr;
 }
 
-}  // namespace
+GtkWidget* new_question_bar(const std::string& key) {
+  GtkWidget* bar =
+      gtk_info_bar_new_with_buttons("_Block", QUESTION_BLOCK, "_Allow", QUESTION_ALLOW, nullptr);
+  gtk_widget_set_name(bar, key.c_str());
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
+  return bar;
+}
+
+void show_question_bar(Window& window, GtkWidget* bar, const std::string& text,
+                       GCallback on_response, gpointer data) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  g_signal_connect(bar, "response", on_response, data);
+  // Above the page and below the menu bar: the bar takes its height from the page, not the window.
+  gtk_box_pack_start(window.layout, bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(window.layout, bar, window.menu_bar ? 1 : 0);
+  gtk_widget_show_all(bar);
+}
 
 std::optional<bool> kept_site_answer(App& app, const std::string& origin, sp::Kind kind) {
   if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
@@ -113,26 +129,17 @@ bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, Permis
 
   const std::string key =
       "pellora-ask:" + origin + (*asked == sp::Kind::Notifications ? "#n" : "#g");
-  if (GtkInfoBar* shown = find_bar(window, key)) {
+  if (GtkWidget* shown = find_question_bar(window, key)) {
     record_of<Prompt>(shown).requests.push_back(Ref<WebKitPermissionRequest>::share(request));
     return true;
   }
-  GtkWidget* bar = gtk_info_bar_new_with_buttons("_Block", BLOCK, "_Allow", ALLOW, nullptr);
+  GtkWidget* bar = new_question_bar(key);
   Prompt& prompt = record_of<Prompt>(bar);
   prompt.app = &app;
   prompt.origin = origin;
   prompt.kind = *asked;
   prompt.requests.push_back(Ref<WebKitPermissionRequest>::share(request));
-  gtk_widget_set_name(bar, key.c_str());
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
-  GtkWidget* label = gtk_label_new(question(*site, *asked).c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  g_signal_connect(bar, "response", G_CALLBACK(on_response), &prompt);
-  // Above the page and below the menu bar: the bar takes its height from the page, not the window.
-  gtk_box_pack_start(window.layout, bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(window.layout, bar, window.menu_bar ? 1 : 0);
-  gtk_widget_show_all(bar);
+  show_question_bar(window, bar, question(*site, *asked), G_CALLBACK(on_response), &prompt);
   return true;
 }
 

@@ -19,9 +19,12 @@ LaunchVerdict judge_launch(const LaunchCircumstances& circumstances, std::int64_
 namespace {
 
 // An input known to the backend is used once; an input it cannot tell apart is not counted.
+// Inputs are told apart by the time they came, and each window reports its own, so an input of
+// one window may come back after a later one of another window was used: no input that came
+// before the one used counts any more.
 bool consume(const LaunchCircumstances& circumstances, std::int64_t& consumed_activation) {
   if (circumstances.activation == 0) return true;
-  if (circumstances.activation == consumed_activation) return false;
+  if (circumstances.activation <= consumed_activation) return false;
   consumed_activation = circumstances.activation;
   return true;
 }

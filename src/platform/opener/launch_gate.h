@@ -15,7 +15,8 @@ struct LaunchCircumstances {
   bool frames_known = false;         // the page's frames are reported (the web-process extension)
   bool document_has_subframes = false;
   // Which input of the user the gesture belongs to, where the backend tells one input from the
-  // next (on Linux the time the web-process extension reported it); 0 where it cannot.
+  // next (on Linux the time the web-process extension reported it, so a later input has a greater
+  // value); 0 where it cannot.
   std::int64_t activation = 0;
 };
 

@@ -32,6 +32,18 @@ def start_app(w, program="pellora", env=None):
     return p, main, loaded
 
 
+def quit_and_start_again(w, p, main, program="pellora"):
+    """Quits with Ctrl+Q (status 0) and starts the program again: its main window on the
+    fixture application."""
+    main.key("ctrl+q")
+    check(p.wait_exit() == 0, "Quit did not end the program")
+    mark = w.server.mark()
+    p = w.start(program)
+    main = p.wait_window(MAIN_TITLE, timeout=30)
+    loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    return p, main, loaded
+
+
 def still_showing(w, window, loaded, timeout=10):
     """Barrier: a click on the page's probe button is reported by the very document `loaded`
     described, so that document is still shown and has handled every earlier input."""

@@ -7,8 +7,8 @@ import os
 import re
 import urllib.parse
 
-from harness import APP_HOST, MAIN_TITLE, check, wait_until
-from cases.common import MAIN_SIZE, start_app, still_showing
+from harness import APP_HOST, check, wait_until
+from cases.common import MAIN_SIZE, quit_and_start_again, start_app, still_showing
 
 HTML = {"Content-Type": "text/html; charset=utf-8"}
 CSV = b"id,name,amount\n1,Ada Lovelace,12.50\n2,\xc3\x89mile Borel,7.00\n"
@@ -109,16 +109,6 @@ def _start_unprompted_page(w):
     return start_app(w)
 
 
-def _restart(w, p, main):
-    main.key("ctrl+q")
-    check(p.wait_exit() == 0, "Quit did not end the program")
-    mark = w.server.mark()
-    p = w.start()
-    main = p.wait_window(MAIN_TITLE, timeout=30)
-    loaded = w.wait_loaded(since=mark, href="https://app.pellora.com/", timeout=30)
-    return p, main, loaded
-
-
 def _kept_answer(w):
     with open(os.path.join(w.config_dir, ".site-permissions.json")) as f:
         return json.load(f).get("https://app.pellora.com", {}).get("multiple-downloads")
@@ -141,7 +131,7 @@ def unprompted_downloads_wait_behind_the_bar_and_allow_lasts(w):
     check(_kept_answer(w) is True, "the answer kept for the site is %r" % _kept_answer(w))
 
     # After a restart the site's answer stands: the same page saves all three, unasked.
-    p, main, loaded = _restart(w, p, main)
+    p, main, loaded = quit_and_start_again(w, p, main)
     _wait_lines(p, r"downloaded .*/Downloads/\w+ \(1\)\.csv$", 3, "the three downloads again")
     check(not _lines(p, HELD), "the bar asked again after a restart")
     still_showing(w, main, loaded)
@@ -157,11 +147,40 @@ def unprompted_downloads_blocked_stay_blocked(w):
     check(_kept_answer(w) is False, "the answer kept for the site is %r" % _kept_answer(w))
 
     # After a restart the site's first download still goes; the others are refused unasked.
-    p, main, loaded = _restart(w, p, main)
+    p, main, loaded = quit_and_start_again(w, p, main)
     _wait_lines(p, BLOCKED, 2, "the downloads after the first to be refused")
     w.settle(1.0)
     check(_saved(w) == ["first (1).csv", "first.csv"], "a blocked site saved %s" % _saved(w))
     check(not _lines(p, HELD), "the bar asked again after a restart")
+    still_showing(w, main, loaded)
+
+
+MANY_UNPROMPTED_SCRIPT = b"""<script>
+  // No input of the user: the page asks for file after file, ten a second, while the bar asks.
+  addEventListener("load", function () {
+    for (var i = 0; i < 40; i++) {
+      setTimeout(function (n) { location.href = "/files/f" + n + ".csv"; }, 500 + 100 * i, i);
+    }
+  });
+</script>"""
+
+
+def downloads_held_behind_the_bar_are_bounded(w):
+    _serve_app(w, MANY_UNPROMPTED_SCRIPT)
+    for n in range(40):
+        w.server.route(APP_HOST, "/files/f%d.csv" % n, _attachment(CSV))
+    p, main, loaded = start_app(w)
+    p.wait_stderr(HELD)
+    # The host still answers while the bar asks: held transfers do not take all its connections.
+    w.server.wait_for(path="/files/f39.csv", what="the page's last download")
+    w.settle(1.0)
+    # Past a few held ones, the site's further downloads are refused at once.
+    blocked = _lines(p, BLOCKED)
+    check(len(blocked) >= 20, "only %d of 39 unasked downloads were refused while the bar asked "
+          "(the rest wait behind it)" % len(blocked))
+    main.key("alt+a")
+    w.settle(2.0)
+    check(len(_saved(w)) < 40 - 20, "%d files were saved" % len(_saved(w)))
     still_showing(w, main, loaded)
 
 

@@ -4,8 +4,8 @@ allowed page's notifications reach the desktop's notification service."""
 import json
 import os
 
-from harness import MAIN_TITLE, check, wait_until
-from cases.common import start_app
+from harness import check, wait_until
+from cases.common import quit_and_start_again, start_app
 
 PERMISSIONS_URL = "https://app.pellora.com/permissions"
 
@@ -40,12 +40,7 @@ def ask_and_answer(w, main, key, screenshot):
 def restart_and_ask_again(w, p, main):
     """Quits, starts again and asks once more: the remembered answer comes without a prompt.
     Returns what the page saw on load and the answer."""
-    main.key("ctrl+q")
-    check(p.wait_exit() == 0, "Quit did not end the program")
-    mark = w.server.mark()
-    p = w.start()
-    main = p.wait_window(MAIN_TITLE, timeout=30)
-    loaded = w.wait_loaded(since=mark, href="https://app.pellora.com/", timeout=30)
+    p, main, loaded = quit_and_start_again(w, p, main)
     page, state = open_permissions_page(w, main, loaded)
     mark = w.server.mark()
     main.click(page, "notifications")

@@ -71,6 +71,10 @@ TEST(LaunchGate, OneInputOpensOneWindowOrOneAddress) {
       {"the shell's own address", false, std::nullopt, true},
       {"the next click's address", false, second_click, true},
       {"the next click's window", true, second_click, false},
+      // Each window reports its own inputs, so an earlier one (another window's) could come back
+      // after a later one was used: it is taken up no more.
+      {"the first click again, after the next one opened", true, first_click, false},
+      {"the first click's address, after the next one opened", false, first_click, false},
       {"a window without the user's input", true, opener::LaunchCircumstances{}, false},
       {"an input the backend cannot tell apart, once", true,
        opener::LaunchCircumstances{.user_gesture = true}, true},
