@@ -5,12 +5,12 @@
 // leaves a window that would stay white, so the user is told what failed and the program ends.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/win32/web_view.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/wide_text.h"
+#include "url/percent_encoding.h"
 
 namespace pellora::platform::win32 {
 namespace {
@@ -23,26 +23,10 @@ constexpr char kErrorPagePath[] = "/error.html";
 // The runtime is installed but could not make what the windows need.
 constexpr int kExitRuntimeFailed = 4;
 
-std::string hresult_text(HRESULT hr) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(hr));
-  return std::string(code) + " (" + system_error_text(static_cast<DWORD>(hr)) + ")";
-}
-
-// As a query value: everything but the unreserved characters percent-encoded.
+// As a query value, encoded as a URL component, so the error page reads back the same text.
 std::string query_value(const std::string& text) {
-  static const char digits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
+  url::append_encoded<url::COMPONENT_SET>(out, text);
   return out;
 }
 

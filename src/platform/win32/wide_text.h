@@ -2,6 +2,7 @@
 // UTF-8 (the program's text everywhere) to and from UTF-16 (the text of the Windows API).
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ inline std::string system_error_text(DWORD code) {
     text.pop_back();
   if (text.empty()) return "system error " + std::to_string(code);
   return to_utf8(text);
+}
+
+// An HRESULT as its code and the system's message for it: "0x80070005 (Access is denied.)".
+inline std::string hresult_text(HRESULT hr) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(hr));
+  return std::string(code) + " (" + system_error_text(static_cast<DWORD>(hr)) + ")";
 }
 
 }  // namespace pellora::platform::win32

@@ -1,6 +1,5 @@
 #include "platform/win32/webview2/environment_loader.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "platform/win32/wide_text.h"
@@ -16,12 +15,6 @@ using CreateEntry = HRESULT(STDAPICALLTYPE*)(
     api::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done);
 constexpr char kCreateEntryName[] = "CreateWebViewEnvironmentWithOptionsInternal";
 constexpr int kInstalledRuntime = 0;
-
-std::string hresult_text(HRESULT hr) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(hr));
-  return std::string(code) + " (" + system_error_text(static_cast<DWORD>(hr)) + ")";
-}
 
 }  // namespace
 
