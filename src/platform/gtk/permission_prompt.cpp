@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/blocked_notifications_script.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/site_permissions/store.h"
 
@@ -192,16 +193,8 @@ void add_blocked_notification_script(App& app, WebKitUserContentManager* manager
   std::vector<const gchar*> allow_list;
   for (const std::string& site : sites) allow_list.push_back(site.c_str());
   allow_list.push_back(nullptr);
-  static constexpr char DENIED[] =
-      "(function () {\n"
-      "  if (typeof Notification !== \"function\") return;\n"
-      "  try {\n"
-      "    Object.defineProperty(Notification, \"permission\", {\n"
-      "      get: function () { return \"denied\"; }, configurable: true });\n"
-      "  } catch (e) {}\n"
-      "})();";
   g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-      DENIED, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      BLOCKED_NOTIFICATIONS_JS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       allow_list.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
 }
