@@ -1,7 +1,6 @@
 (function () {
-  // Pop-ups only: a pop-up shares its opener's page scripts on Linux (the engine runs the opener's
-  // scripts in a related view), so this script also runs in the main window, which has no opener.
-  // A frame's window.close is the engine's own.
+  // Popups only: on macOS this script also lands in the main window (it shares the popup's script controller), which
+  // has no opener.
   if (window.top !== window || !window.opener) return;
   window.close = function () { location.href = %CLOSE_URL%; };
 })();
