@@ -249,8 +249,8 @@ void add_blocked_notification_script(App& app, WebKitUserContentManager* manager
   for (const std::string& site : sites) allow_list.push_back(site.c_str());
   allow_list.push_back(nullptr);
   g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-      BLOCKED_NOTIFICATIONS_JS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      allow_list.data(), nullptr);
+      BLOCKED_NOTIFICATIONS_JS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
 }
 

@@ -64,8 +64,9 @@ def one_click_opens_one_window_or_one_address(w):
 
 
 
-# A page that reports each key it hears, pressed or released, and opens a window on it, saves two files on its own as
-# it loads (the second waits behind the download bar) and asks for notifications on a click.
+# A page that reports each key it hears, pressed or released, and opens a window on it; it saves
+# two files on its own as it loads (the second waits behind the download bar) and asks for
+# notifications on a click.
 BAR_PAGE = (b'<!doctype html><html><head><meta charset="utf-8"><title>question bar fixture</title>'
             b'<script src="/__e2e/e2e.js"></script><style>button { position: absolute;'
             b' width: 200px; height: 60px; }</style></head><body>'
