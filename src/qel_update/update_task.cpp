@@ -28,14 +28,14 @@ Status check_and_download(platform::App& app) {
 }
 
 Status check_and_download(platform::App& app, const PassSeams& seams) {
-  // 1. The updater from the configuration's section; the pass adds no rule of its own.
+  // The updater from the configuration's section; the pass adds no rule of its own.
   const auto* section = platform::updater_settings(app);
   if (!section) return fail("the updater facility is not registered");
   auto settings = updater::settings_from_config(*section, platform::package_version(app));
   if (!settings) return fail(settings.error());
   if (seams.adjust_settings) seams.adjust_settings(*settings);
 
-  // 2. Feed selection.
+  // QEL_UPDATE_FEED, when set, replaces the configured feed; a value that is no address fails.
   std::optional<std::string> variable;
   if (seams.read_feed_variable) variable = seams.read_feed_variable();
   if (auto feed = feed_override(variable)) {
@@ -44,7 +44,8 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
       return fail(replaced.error());
   }
 
-  // 3. and 4.
+  // An unusable setup (no endpoint, a bad key) fails before the feed is asked; no newer release
+  // ends the pass.
   auto finished = updater::finish(std::move(*settings));
   if (!finished) return fail(finished.error());
   auto found = updater::check(*finished);
@@ -53,7 +54,7 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
   updater::Update update = std::move(**found);
   const std::string version = update.version;
 
-  // 5. A release that is already pending is not fetched again.
+  // A release that is already pending is not fetched again.
   auto ready = platform::state(app).try_get<Ready>();
   if (!ready) return fail("the update state is not registered");
   {
@@ -64,11 +65,11 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
   // A copy from the package manager cannot replace itself: it says so once and fetches nothing.
   if (update_is_left_to_package_manager(version, seams.write_line)) return ok();
 
-  // 6. Download and verify, without the lock.
+  // Download and verify, without the lock.
   auto bytes = updater::download(update);
   if (!bytes) return fail(bytes.error());
 
-  // 7. Hand over; the line and the event come after the lock is released.
+  // Hand over; the line and the event come after the lock is released.
   {
     std::lock_guard lock(ready->mutex);
     ready->pending = PendingUpdate{std::move(update), std::move(*bytes)};

@@ -18,6 +18,9 @@ std::string next_signin_label() {
 
 namespace {
 
+// The script's text is fixed to the byte, its own comment included, which names another system.
+// On Linux it also reaches the main window: a pop-up is a related view of the main window's, and
+// such a view's scripts go to the opener's pages too. The opener test keeps it inert there.
 std::string make_popup_close_script() {
   return platform::fill_script_template(POPUP_CLOSE_JS,
                                         {{"CLOSE_URL", platform::script_string(POPUP_CLOSE_URL)}});

@@ -10,6 +10,7 @@ facilities must answer.
 import base64
 import json
 import os
+import re
 import subprocess
 
 from harness import APP_HOST, APP_URL, FEED_HOST, HERE, MAIN_TITLE, POPUP_TITLE, check
@@ -100,6 +101,23 @@ def local_content_in_main_is_admitted_with_scopes(w):
     w.settle(1.0)
     check(w.opened() == ["mailto:team@pellora.com?subject=Bridge"],
           "the default handler received %s" % w.opened())
+
+
+def refusals_are_told_apart_in_the_debug_log(w):
+    """The page reads only a refusal's text; with PELLORA_DEBUG set, the log line of each refused
+    call also says what kind of refusal it was."""
+    mark = w.server.mark()
+    w.mark_first_run_done()
+    p = w.start(LOCAL_PROGRAM, {"PELLORA_DEBUG": "1"})
+    p.wait_window(MAIN_TITLE, timeout=30)
+    report(w, "main", since=mark)
+    for kind, text in (
+            ("not found", "Command qel_update_Status not found"),
+            ("not allowed", "Command plugin:updater|check not allowed by ACL"),
+            ("not allowed", "Not allowed to open url tel:+4930123456"),
+            ("unsupported", "Command plugin:tray|new is not supported on this platform")):
+        p.wait_stderr("^" + re.escape("pellora debug: bridge call %s: %s" % (kind, text)) + "$",
+                      timeout=5)
 
 
 def frames_and_other_windows_are_not_local_main(w):

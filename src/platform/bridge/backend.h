@@ -1,7 +1,7 @@
 #pragma once
 // What a backend supplies to the script bridge besides its transport. Each backend (the GTK one,
-// the in-memory one of the unit tests) implements backend_parts() and hands the result to
-// make_bridge when it builds the application.
+// the Win32 one, the in-memory one of the unit tests) implements backend_parts() and hands the
+// result to make_bridge when it builds the application.
 #include <functional>
 #include <string>
 #include <string_view>

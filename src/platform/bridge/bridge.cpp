@@ -6,26 +6,40 @@
 #include "platform/bridge/call_message.h"
 #include "platform/bridge/caller.h"
 #include "platform/bridge/core_commands.h"
+#include "platform/bridge/event_delivery_script.h"
 #include "platform/http/facility.h"
 #include "platform/script_text.h"
+#include "platform/updater/printable.h"
 
 namespace pellora::platform::bridge {
 namespace {
 
 Answer refusal(std::string why) { return Answer{true, 0, "", "", std::move(why)}; }
 
-// The one place an error becomes what the page receives. The page's call rejects with the text on
-// any status that is not OK, and pages tell failures apart by their texts alone, so every kind
-// answers 400; the kinds stay apart here so a transport or a log can tell them apart.
-Answer error_answer(const Error& error) {
-  switch (error.kind) {
+std::string_view kind_word(ErrorKind kind) {
+  switch (kind) {
     case ErrorKind::NotFound:
+      return "not found";
     case ErrorKind::NotAllowed:
+      return "not allowed";
     case ErrorKind::Unsupported:
+      return "unsupported";
     case ErrorKind::InvalidArgument:
+      return "invalid argument";
     case ErrorKind::Platform:
       break;
   }
+  return "failed";
+}
+
+// The one place an error becomes what the page receives. The page's call rejects with the text on
+// any status that is not OK, and pages tell failures apart by their texts alone, so every kind
+// answers 400. The kind goes to the debug log, where a developer tells a call the permission
+// table refused from one that is malformed or that this platform cannot answer.
+Answer error_answer(const Error& error) {
+  // The text may quote the page's command name; the line carries no raw byte of it.
+  debug_log("bridge call " + std::string(kind_word(error.kind)) + ": " +
+            updater::printable(error.text, 512));
   return Answer{false, 400, "Bad Request", "text/plain; charset=utf-8", error.text};
 }
 
@@ -138,9 +152,9 @@ void deliver_event(App& app, Bridge& bridge, const std::string& event,
     const nlohmann::json message = {
         {"handler", listener.handler}, {"event", event}, {"id", listener.id}, {"payload", payload}};
     const std::string script =
-        "(function(){if(location.origin!==" + script_string(listener.origin) +
-        ")return;var f=" + std::string(INVOKE_EXPRESSION) + ";if(typeof f===\"function\")f(" +
-        "\"|event\"," + dump(message) + ");})();";
+        fill_script_template(EVENT_DELIVERY_JS, {{"ORIGIN", script_string(listener.origin)},
+                                                 {"INVOKE", std::string(INVOKE_EXPRESSION)},
+                                                 {"MESSAGE", dump(message)}});
     if (bridge.run_in_webview) bridge.run_in_webview(app, listener.webview, script);
   }
 }

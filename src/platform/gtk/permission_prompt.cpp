@@ -1,9 +1,11 @@
 // Asking the user about what the shell leaves to the user: a site's notifications and location.
 // A bar above the page names the site and the request with "Block" and "Allow"; the answer holds
 // for that origin from then on, across restarts, so nobody is asked twice.
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/gtk/blocked_notifications_script.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/site_permissions/store.h"
 
@@ -66,6 +68,59 @@ std::string question(const url::Url& site, sp::Kind kind) {
                                                 : " wants to know your location");
 }
 
+bool shows_question_bar(Window& window) {
+  g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(window.layout));
+  for (GList* it = children; it; it = it->next) {
+    if (GTK_IS_INFO_BAR(it->data)) return true;
+  }
+  return false;
+}
+
+bool is_alt_key(guint keyval) {
+  return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R || keyval == GDK_KEY_Meta_L ||
+         keyval == GDK_KEY_Meta_R;
+}
+
+// The keys a question bar took, by hardware key, owned by the toplevel: each one's release is the
+// bar's too.
+struct BarKeys {
+  static constexpr char kObjectKey[] = "pellora-question-bar-keys";
+  std::set<guint16> taken;
+};
+
+// A bar's answer keys (Alt+B, Alt+A) are the bar's alone. The page would otherwise hear the Alt
+// press before the bar takes the letter, and count it as the user's input: a page could then open
+// a window, or hand over an address, on the very key that answered the shell's question. So while
+// a bar shows, Alt goes to no page, a mnemonic key is tried on the window's own widgets before
+// the page, and the release of a key taken so goes nowhere either. Other keys, Alt held or not,
+// are the page's as ever.
+gboolean on_key_press_for_bars(GtkWidget* toplevel, GdkEventKey* event, gpointer data) {
+  auto& window = *static_cast<Window*>(data);
+  if (!shows_question_bar(window)) return FALSE;
+  const auto modifiers =
+      static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  const bool taken =
+      is_alt_key(event->keyval) ||
+      (modifiers == gtk_window_get_mnemonic_modifier(window.window) &&
+       gtk_window_mnemonic_activate(window.window, event->keyval, modifiers));
+  if (!taken) return FALSE;
+  record_of<BarKeys>(toplevel).taken.insert(event->hardware_keycode);
+  return TRUE;
+}
+
+gboolean on_key_release_for_bars(GtkWidget* toplevel, GdkEventKey* event, gpointer) {
+  BarKeys* keys = find_record<BarKeys>(toplevel);
+  return keys && keys->taken.erase(event->hardware_keycode) > 0 ? TRUE : FALSE;
+}
+
+void keep_answer_keys_from_the_page(Window& window) {
+  if (find_record<BarKeys>(window.window)) return;
+  record_of<BarKeys>(window.window);
+  g_signal_connect(window.window, "key-press-event", G_CALLBACK(on_key_press_for_bars), &window);
+  g_signal_connect(window.window, "key-release-event", G_CALLBACK(on_key_release_for_bars),
+                   nullptr);
+}
+
 }  // namespace
 
 GtkWidget* find_question_bar(Window& window, const std::string& key) {
@@ -95,6 +150,7 @@ void show_question_bar(Window& window, GtkWidget* bar, const std::string& text,
   gtk_box_pack_start(window.layout, bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(window.layout, bar, window.menu_bar ? 1 : 0);
   gtk_widget_show_all(bar);
+  keep_answer_keys_from_the_page(window);
 }
 
 std::optional<bool> kept_site_answer(App& app, const std::string& origin, sp::Kind kind) {
@@ -192,17 +248,9 @@ void add_blocked_notification_script(App& app, WebKitUserContentManager* manager
   std::vector<const gchar*> allow_list;
   for (const std::string& site : sites) allow_list.push_back(site.c_str());
   allow_list.push_back(nullptr);
-  static constexpr char DENIED[] =
-      "(function () {\n"
-      "  if (typeof Notification !== \"function\") return;\n"
-      "  try {\n"
-      "    Object.defineProperty(Notification, \"permission\", {\n"
-      "      get: function () { return \"denied\"; }, configurable: true });\n"
-      "  } catch (e) {}\n"
-      "})();";
   g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-      DENIED, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      allow_list.data(), nullptr);
+      BLOCKED_NOTIFICATIONS_JS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
 }
 

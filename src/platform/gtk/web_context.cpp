@@ -49,10 +49,6 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
                                    asset->mime_type.c_str());
 }
 
-// The cookie store holds the user's sign-in sessions, so it is readable by the user alone: the
-// folder is made private before the engine's network process creates anything in it, and the
-// file is made (empty, which the engine takes as a new store) or narrowed to 0600 beforehand.
-// Failures leave the store where the engine puts it; cookies then still persist.
 // Where the web-process extension sends a main-frame request it keeps from a refused address:
 // every request fails as cancelled, which leaves the showing document in place and no error page.
 void refuse_kept(WebKitURISchemeRequest* request, gpointer) {
@@ -61,6 +57,10 @@ void refuse_kept(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
+// The cookie store holds the user's sign-in sessions, so it is readable by the user alone: a new
+// data folder is made private before the engine's network process creates anything in it, and
+// the file is made (empty, which the engine takes as a new store) or narrowed to 0600
+// beforehand. Failures leave the file for the engine to make; cookies then still persist.
 void prepare_cookie_store(const std::string& data_dir, const std::string& file) {
   g_mkdir_with_parents(data_dir.c_str(), 0700);
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -3,8 +3,9 @@
 
 namespace pellora::platform::http {
 
-// WinHTTP undoes gzip and deflate itself where the system offers it, and then counts decoded
-// bytes here, like the libcurl half: the limit is on what the page gets.
+// WinHTTP undoes gzip and deflate itself where the system offers it, and the body limit then
+// counts decoded bytes here, as the libsoup half does on Linux: the limit is on what the page
+// gets.
 Result<Response> one_hop(const Request& request, const std::atomic<bool>& cancelled,
                          const ClientOptions&, std::string& location) {
   // ClientOptions::ca_file is not read: WinHTTP verifies against the system's trust store, where

@@ -25,8 +25,9 @@ namespace pellora::platform::http::soup {
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
+// The sole owner of one GObject reference (the GTK backend's shared references are another type).
 template <class T>
-using Ref = std::unique_ptr<T, Unref>;
+using UniqueObject = std::unique_ptr<T, Unref>;
 
 // Makes a main context of its own the thread's default while it lives: libsoup ties a session to
 // the context current where it is made.
@@ -48,7 +49,7 @@ struct SessionSettings {
   std::string user_agent;                  // empty: libsoup's own
 };
 
-Result<Ref<SoupSession>> open_session(const SessionSettings& settings);
+Result<UniqueObject<SoupSession>> open_session(const SessionSettings& settings);
 
 enum class Stop { none, cancelled, deadline, connect_timeout };
 
@@ -78,7 +79,7 @@ class Watch {
   void run();
 
   Limits limits_;
-  Ref<GCancellable> cancellable_;
+  UniqueObject<GCancellable> cancellable_;
   std::atomic<Stop> stop_{Stop::none};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -95,8 +96,8 @@ struct OutgoingRequest {
 };
 
 struct Hop {
-  Ref<SoupMessage> message;
-  Ref<GInputStream> body;
+  UniqueObject<SoupMessage> message;
+  UniqueObject<GInputStream> body;
 };
 
 // Sends one request and returns once the answer's headers are in; the body is read from `body`.

@@ -23,8 +23,8 @@ ThreadContext::~ThreadContext() {
   g_main_context_unref(context_);
 }
 
-Result<Ref<SoupSession>> open_session(const SessionSettings& settings) {
-  Ref<GTlsDatabase> anchors;
+Result<UniqueObject<SoupSession>> open_session(const SessionSettings& settings) {
+  UniqueObject<GTlsDatabase> anchors;
   if (!settings.ca_file.empty()) {
     g_autoptr(GError) error = nullptr;
     anchors.reset(g_tls_file_database_new(settings.ca_file.c_str(), &error));
@@ -33,9 +33,10 @@ Result<Ref<SoupSession>> open_session(const SessionSettings& settings) {
   auto timeout = static_cast<guint>(settings.stall_timeout.count());
   // Without a database of its own the session asks GIO's TLS backend, which reads the system's
   // store once and keeps it; TLS sessions are resumed from the backend's process-wide cache.
-  Ref<SoupSession> session(anchors ? soup_session_new_with_options(
-                                         "timeout", timeout, "tls-database", anchors.get(), nullptr)
-                                   : soup_session_new_with_options("timeout", timeout, nullptr));
+  UniqueObject<SoupSession> session(
+      anchors ? soup_session_new_with_options("timeout", timeout, "tls-database", anchors.get(),
+                                              nullptr)
+              : soup_session_new_with_options("timeout", timeout, nullptr));
   if (!session) return fail("the HTTP client could not be started");
   if (!settings.user_agent.empty())
     soup_session_set_user_agent(session.get(), settings.user_agent.c_str());
@@ -104,7 +105,7 @@ Result<Hop> send(SoupSession* session, const OutgoingRequest& request, Watch& wa
   g_autoptr(GUri) uri =
       g_uri_parse(request.address.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
   if (uri == nullptr) return fail("invalid address: " + message_of(error));
-  Ref<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri));
+  UniqueObject<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri));
   if (!message) return fail("unsupported address: " + request.address);
   // The metrics count the body's bytes as they came, so a body cut short is noticed.
   soup_message_add_flags(
@@ -122,7 +123,8 @@ Result<Hop> send(SoupSession* session, const OutgoingRequest& request, Watch& wa
   }
   watch.start_hop();
   g_signal_connect(message.get(), "wrote-headers", G_CALLBACK(on_wrote_headers), &watch);
-  Ref<GInputStream> body(soup_session_send(session, message.get(), watch.cancellable(), &error));
+  UniqueObject<GInputStream> body(
+      soup_session_send(session, message.get(), watch.cancellable(), &error));
   g_signal_handlers_disconnect_by_data(message.get(), &watch);
   if (!body) return fail(message_of(error));
   watch.connected();

@@ -20,7 +20,7 @@ namespace win32 {
 namespace {
 
 namespace wv = webview2;
-namespace api = pellora::webview2;
+namespace api = pellora::webview2_api;
 
 std::optional<std::string> header(api::ICoreWebView2WebResourceRequest& request,
                                   const wchar_t* name) {

@@ -14,7 +14,7 @@
 namespace pellora::platform::win32 {
 namespace {
 
-namespace api = pellora::webview2;
+namespace api = pellora::webview2_api;
 
 bool held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 

@@ -16,7 +16,7 @@ namespace pellora::platform::win32 {
 namespace {
 
 namespace wv = webview2;
-namespace api = pellora::webview2;
+namespace api = pellora::webview2_api;
 
 constexpr ULONGLONG kRepeatedFailureMs = 60 * 1000;
 constexpr char kErrorPagePath[] = "/error.html";

@@ -20,7 +20,7 @@ namespace pellora::platform {
 namespace win32 {
 
 namespace wv = webview2;
-namespace api = pellora::webview2;
+namespace api = pellora::webview2_api;
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "platform/app.h"
 
-namespace pellora::webview2 {
+namespace pellora::webview2_api {
 struct ICoreWebView2;
 struct ICoreWebView2Environment;
 struct ICoreWebView2WebResourceRequestedEventArgs;
-}  // namespace pellora::webview2
+}  // namespace pellora::webview2_api
 
 namespace pellora::platform {
 struct App;
@@ -28,7 +28,8 @@ int start_web_environment(App& app);
 // address (unless it was built for a page's new-window request) is loaded once the view exists.
 void host_web_view(App& app, Window& window, const WindowBuilder& builder);
 // Runs `action` on the view now, or once it exists.
-void when_ready(WebViewHost& host, std::function<void(pellora::webview2::ICoreWebView2&)> action);
+void when_ready(WebViewHost& host,
+                std::function<void(pellora::webview2_api::ICoreWebView2&)> action);
 // Runs a script in the page the view shows now; false when the view does not exist yet.
 bool run_script_now(WebViewHost& host, const std::string& script);
 // The view fills the window's client area.
@@ -46,9 +47,10 @@ void send_edit_keys(Window& window, PredefinedKind kind);
 bool is_bridge_address(std::wstring_view uri);
 // Answers a request to the bridge's scheme from `view`, the web view of window `label`: now, or
 // later under the event's deferral.
-void answer_bridge_call(App& app, const std::string& label, pellora::webview2::ICoreWebView2& view,
-                        pellora::webview2::ICoreWebView2Environment& environment,
-                        pellora::webview2::ICoreWebView2WebResourceRequestedEventArgs& args);
+void answer_bridge_call(App& app, const std::string& label,
+                        pellora::webview2_api::ICoreWebView2& view,
+                        pellora::webview2_api::ICoreWebView2Environment& environment,
+                        pellora::webview2_api::ICoreWebView2WebResourceRequestedEventArgs& args);
 // The bridge's page script as the runtime injects it: into every frame, each of which checks
 // whether the permission table could admit it at all.
 std::string bridge_page_script(const App& app);

@@ -21,7 +21,7 @@ namespace pellora::platform::win32 {
 struct WebViewEnvironment {
   webview2::RuntimeInstall install;
   webview2::EnvironmentSettings settings;
-  webview2::ComRef<pellora::webview2::ICoreWebView2Environment> environment;
+  webview2::ComRef<pellora::webview2_api::ICoreWebView2Environment> environment;
   std::optional<std::string> failure;
   std::vector<std::function<void()>> waiting;  // windows built before the environment was ready
   // Counts the environments made; a view of an earlier one belongs to a browser process that ended.
@@ -33,10 +33,10 @@ struct WebViewHost {
   HWND hwnd = nullptr;
   bool for_request = false;  // built for a page's new-window request: its view goes to the runtime
   std::vector<std::string> main_frame_scripts;
-  webview2::ComRef<pellora::webview2::ICoreWebView2Controller> controller;
+  webview2::ComRef<pellora::webview2_api::ICoreWebView2Controller> controller;
   // Set once the view's scripts are in place; what is asked of the page waits for it.
-  webview2::ComRef<pellora::webview2::ICoreWebView2> view;
-  std::vector<std::function<void(pellora::webview2::ICoreWebView2&)>> pending;
+  webview2::ComRef<pellora::webview2_api::ICoreWebView2> view;
+  std::vector<std::function<void(pellora::webview2_api::ICoreWebView2&)>> pending;
   std::vector<std::function<void()>> failure_actions;  // when the view cannot be created
   // What the window showed last, and the address its error page stands in for.
   std::string address;
@@ -56,7 +56,7 @@ webview2::ComRef<Handler> handler(std::type_identity_t<std::function<HRESULT(Arg
 void report(const std::string& label, const std::string& what);
 std::string local_address(std::string_view path);
 // The filters that bring the local content and the bridge's requests to our handler.
-void add_resource_filters(pellora::webview2::ICoreWebView2& view);
+void add_resource_filters(pellora::webview2_api::ICoreWebView2& view);
 // Creates the window's view in the current environment.
 void create_controller(App& app, const std::shared_ptr<WebViewHost>& host);
 // Runs `action` when the view cannot be created, unless it exists already.
@@ -72,12 +72,13 @@ void web_view_failed(App& app, WebViewHost& host, HRESULT result);
 // Whether `uri` is the error page the program itself sent the window to.
 bool own_error_page(const WebViewHost& host, const std::string& uri);
 // Keeps the window's address and answers the failures of the runtime's processes.
-void watch_runtime_processes(App& app, WebViewHost& host, pellora::webview2::ICoreWebView2& view);
+void watch_runtime_processes(App& app, WebViewHost& host,
+                             pellora::webview2_api::ICoreWebView2& view);
 
 // page_keys.cpp
 // The menu's shortcuts while the page has the focus: the runtime hands them over as accelerator
 // keys, never through our message loop.
 void route_accelerator_keys(App& app, const std::string& label,
-                            pellora::webview2::ICoreWebView2Controller& controller);
+                            pellora::webview2_api::ICoreWebView2Controller& controller);
 
 }  // namespace pellora::platform::win32

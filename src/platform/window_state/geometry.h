@@ -1,14 +1,18 @@
 #pragma once
 // What the window-state facility remembers of one window, and the list of remembered windows.
 //
-// Units are GTK's logical pixels (what gtk_window_get_position reports and gtk_window_move takes);
-// on a display with scale factor 1 they are screen pixels.
+// The size is in logical pixels on both systems (screen pixels at a scale of 1, or 100 %), so a
+// window keeps its size on a monitor of another scale. The position is in the units each system
+// places windows in: GTK's logical pixels (what gtk_window_get_position reports and
+// gtk_window_move takes) on Linux, the screen's physical coordinates on Windows, the only ones
+// that place a window across monitors of different scales.
 //
 // `width`/`height` are the size of the window's page area (the window less its menu bar) in its
-// normal (neither maximized nor full-screen) state, so un-maximizing after a restart gives back the size the user chose. `x`/`y` are where the window
-// was at the moment of capture (the maximized or full-screen position when it was so);
-// `prev_x`/`prev_y` are the last normal-state position, where a restored window is placed before it
-// is maximized or made full-screen again. For a window in normal state, prev equals x/y.
+// normal (neither maximized nor full-screen) state, so un-maximizing after a restart gives back
+// the size the user chose. `x`/`y` are where the window was at the moment of capture (the
+// maximized or full-screen position when it was so); `prev_x`/`prev_y` are the last normal-state
+// position, where a restored window is placed before it is maximized or made full-screen again.
+// For a window in normal state, prev equals x/y.
 #include <algorithm>
 #include <cstdint>
 #include <string>

@@ -33,11 +33,11 @@ std::string guid_text(const GUID& g) {
 
 }  // namespace
 
-static_assert(sizeof(pellora::webview2::PhysicalKeyStatus) == 24);
-static_assert(offsetof(pellora::webview2::PhysicalKeyStatus, was_key_down) == 16);
+static_assert(sizeof(pellora::webview2_api::PhysicalKeyStatus) == 24);
+static_assert(offsetof(pellora::webview2_api::PhysicalKeyStatus, was_key_down) == 16);
 
 std::vector<InterfaceRow> our_interfaces() {
-  using namespace pellora::webview2;
+  using namespace pellora::webview2_api;
   return {
 #define DECLARED_INTERFACE(name, base) {#name, #base, guid_text(iid_of<name>)},
 #include "declared_slots.inc"
@@ -46,7 +46,7 @@ std::vector<InterfaceRow> our_interfaces() {
 }
 
 std::vector<SlotRow> our_slots() {
-  using namespace pellora::webview2;
+  using namespace pellora::webview2_api;
   return {
 #define DECLARED_SLOT(iface, ours, published) {#iface, #published, vtable_offset(&iface::ours)},
 #include "declared_slots.inc"

@@ -11,20 +11,19 @@ inline constexpr char INPUT_MESSAGE[] = "pellora:input";
 // A frame inside the page made a document (its script context came to be).
 inline constexpr char SUBFRAME_MESSAGE[] = "pellora:subframe";
 
-
 // From the web view: the window's rules refused the address (s), but the engine could not say
 // whose navigation it is, so it is let start. The extension replies once it holds the address: a
 // request for it as the main frame's document is then cancelled, one of a frame inside the page
 // goes ahead. Each hold is for one request.
 inline constexpr char HOLD_MESSAGE[] = "pellora:hold";
-// A held address (s, as the web view sent it) was asked for as the main frame's document and
-// kept from it.
 // The main frame is kept from a held address by sending its request here instead: the web view
 // answers every request of this scheme with a cancellation, so the load fails before anything
 // leaves the machine and the document that was showing stays. (A request the extension drops
 // outright would make the engine show an empty document in its place.)
 inline constexpr char KEPT_SCHEME[] = "pellora-kept";
 inline constexpr char KEPT_ADDRESS[] = "pellora-kept://localhost/";
+// A held address (s, as the web view sent it) was asked for as the main frame's document and
+// kept from it.
 inline constexpr char KEPT_FROM_MAIN_FRAME_MESSAGE[] = "pellora:kept-from-main-frame";
 // A held address (s) was asked for by a frame inside the page and loads there.
 inline constexpr char LOADS_IN_FRAME_MESSAGE[] = "pellora:loads-in-frame";

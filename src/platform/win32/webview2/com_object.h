@@ -11,7 +11,7 @@
 
 namespace pellora::platform::win32::webview2 {
 
-namespace api = pellora::webview2;
+namespace api = pellora::webview2_api;
 
 // The interfaces have no virtual destructor (COM has none); ours, below, is virtual.
 #pragma GCC diagnostic push

@@ -16,7 +16,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-namespace pellora::webview2 {
+namespace pellora::webview2_api {
 
 // Declares a slot we never call. Its body only answers for our own objects that inherit it (the
 // simulated runtime in tests); the real runtime's objects have their own methods there.
@@ -515,6 +515,6 @@ struct ICoreWebView2Environment : IUnknown {
 
 #undef PELLORA_WEBVIEW2_UNUSED
 
-}  // namespace pellora::webview2
+}  // namespace pellora::webview2_api
 
 #pragma GCC diagnostic pop
