@@ -1,11 +1,10 @@
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "base/system_folders.h"
 #include "platform/bridge/core_commands.h"
 #include "platform/bridge/path_ops.h"
 
@@ -46,12 +45,7 @@ std::optional<std::string> base_directory(App& app, std::string_view name) {
     return *base + "/" + id;
   };
   if (name == "Home") return home;
-  if (name == "Temp") {
-    std::error_code ec;
-    auto tmp = std::filesystem::temp_directory_path(ec);
-    if (ec) return std::nullopt;
-    return tmp.string();
-  }
+  if (name == "Temp") return base::temp_folder();
   if (name == "Config") return xdg("XDG_CONFIG_HOME", ".config");
   if (name == "Data" || name == "LocalData") return xdg("XDG_DATA_HOME", ".local/share");
   if (name == "Cache") return xdg("XDG_CACHE_HOME", ".cache");
@@ -87,10 +81,9 @@ FacilityCommands path_facility() {
       {"resolve", answer_now([](App&, const FacilityCall& call) -> Result<json> {
          auto paths = strings_arg(call.args, "paths");
          if (!paths) return paths.failure();
-         std::error_code ec;
-         auto cwd = std::filesystem::current_path(ec);
-         if (ec) return fail("the current folder cannot be read: " + ec.message());
-         return json(path_resolve(cwd.string(), *paths));
+         auto cwd = base::current_folder();
+         if (!cwd) return fail("the current folder cannot be read: " + cwd.error());
+         return json(path_resolve(*cwd, *paths));
        })},
       {"resolve_directory", answer_now([](App& app, const FacilityCall& call) -> Result<json> {
          auto name = string_arg(call.args, "directory");
