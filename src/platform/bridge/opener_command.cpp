@@ -3,8 +3,9 @@
 
 namespace pellora::platform::bridge {
 
-FacilityCommands opener_facility() {
-  return {{"open_url", answer_now([](App& app, const FacilityCall& call) -> Result<nlohmann::json> {
+FacilityCommands opener_facility(const AppFunctions& functions) {
+  return {{"open_url", answer_now([open_url = functions.open_url](
+                                     App& app, const FacilityCall& call) -> Result<nlohmann::json> {
              auto address = string_arg(call.args, "url");
              if (!address) return address.failure();
              auto parsed = url::parse(*address);

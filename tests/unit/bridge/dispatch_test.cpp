@@ -40,10 +40,10 @@ class Dispatch : public ::testing::Test {
     dispatcher_.own_commands = {{"qel_update_status", [](App&, const json&) -> Result<json> {
                                    return json{{"state", "none"}, {"version", nullptr}};
                                  }}};
-    dispatcher_.facilities["app"] = app_facility();
-    dispatcher_.facilities["path"] = path_facility();
-    dispatcher_.facilities["opener"] = opener_facility();
-    dispatcher_.facilities["http"] = http::http_facility();
+    dispatcher_.facilities["app"] = app_facility(app_functions());
+    dispatcher_.facilities["path"] = path_facility(app_functions());
+    dispatcher_.facilities["opener"] = opener_facility(app_functions());
+    dispatcher_.facilities["http"] = http::http_facility(app_functions().post_task);
     dispatcher_.unsupported = {"plugin:tray|*", "plugin:app|bundle_type"};
     dispatcher_.facilities["event"] =
         event_facility(hub_, [this](App&, const std::string& event,
