@@ -90,9 +90,9 @@ Status replace_file(const std::string& file, std::string_view text) {
   const std::string& folder = *prepared;
 
   // Same folder as the target, so the rename stays on one file system and is atomic.
-  std::string temp =
-      (std::filesystem::path(folder) / (std::filesystem::path(file).filename().string() + ".XXXXXX"))
-          .string();
+  std::string temp = (std::filesystem::path(folder) /
+                      (std::filesystem::path(file).filename().string() + ".XXXXXX"))
+                         .string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno_text("cannot create a temporary file in", folder, errno));
 

@@ -34,8 +34,7 @@ namespace {
 void leave_maximized_to_saved_state(platform::App& app, platform::WindowEntry& entry) {
   if (!entry.maximized) return;
   if (std::optional<std::string> dir = platform::app_config_dir(app)) {
-    if (file_present(base::join_path(*dir, WINDOW_STATE_FILE)))
-      entry.maximized = false;
+    if (file_present(base::join_path(*dir, WINDOW_STATE_FILE))) entry.maximized = false;
   }
 }
 

@@ -12,12 +12,13 @@ FacilityCommands app_facility(const AppFunctions& functions) {
   return {
       {"version", version},
       {"platform_version", version},
-      {"name", answer_now([config = functions.config](App& app, const FacilityCall&) -> Result<json> {
+      {"name",
+       answer_now([config = functions.config](App& app, const FacilityCall&) -> Result<json> {
          const ShellConfig& cfg = config(app);
          return json(cfg.display_name.value_or(cfg.identifier));
        })},
-      {"identifier", answer_now([config = functions.config](App& app,
-                                                            const FacilityCall&) -> Result<json> {
+      {"identifier",
+       answer_now([config = functions.config](App& app, const FacilityCall&) -> Result<json> {
          return json(config(app).identifier);
        })},
       {"supports_multiple_windows",

@@ -86,7 +86,8 @@ FacilityCommands path_facility(const AppFunctions& functions) {
          if (!cwd) return fail("the current folder cannot be read: " + cwd.error());
          return json(path_resolve(*cwd, *paths));
        })},
-      {"resolve_directory", answer_now([functions](App& app, const FacilityCall& call) -> Result<json> {
+      {"resolve_directory",
+       answer_now([functions](App& app, const FacilityCall& call) -> Result<json> {
          auto name = string_arg(call.args, "directory");
          if (!name) return name.failure();
          auto dir = base_directory(app, functions, *name);

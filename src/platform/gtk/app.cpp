@@ -62,9 +62,9 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   if (inputs.permissions) app->permissions = *inputs.permissions;
   app->local_content = inputs.local_content;
   app->version = inputs.version;
-  app->bridge = bridge::make_bridge(app->registered, app->permissions,
-                                   facility_list(app->registered, app_functions()),
-                                   bridge::backend_parts());
+  app->bridge =
+      bridge::make_bridge(app->registered, app->permissions,
+                          facility_list(app->registered, app_functions()), bridge::backend_parts());
   gtk::claim_single_instance(*app);
   if (inputs.default_icon) {
     if (const gtk::Ref<GdkPixbuf> icon = pixbuf_from(*inputs.default_icon)) {

@@ -15,7 +15,7 @@ struct FacilityState;
 
 // `post_task` runs a finished request's answer on the application's event loop (post_task of
 // app.h, handed over by the backend).
-bridge::FacilityCommands http_facility(std::function<bool(App&, std::function<void(App&)>)> post_task,
-                                       ClientOptions options = {});
+bridge::FacilityCommands http_facility(
+    std::function<bool(App&, std::function<void(App&)>)> post_task, ClientOptions options = {});
 
 }  // namespace pellora::platform::http

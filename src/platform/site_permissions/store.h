@@ -3,9 +3,9 @@
 // location, downloads of many files without the user's input), kept per origin and kind in a small
 // file of the configuration folder so that nobody is asked twice. A file that cannot be read means
 // "ask again"; it never stops the program.
-#include <string>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 

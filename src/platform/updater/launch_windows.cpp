@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/wide_text.h"
 #include "platform/updater/feed.h"
 #include "platform/updater/installer_command.h"
 #include "platform/updater/launch.h"
-#include "base/wide_text.h"
 
 namespace pellora::platform::updater {
 namespace {

@@ -3,9 +3,9 @@
 // window-state file and is updated by every tracked window while it lives; a save writes all of it.
 // So a window that is not open in this run (or was closed earlier) keeps the entry it had: a start
 // that only opens "main" never loses the others. Used on the event-loop thread only.
-#include <string>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"

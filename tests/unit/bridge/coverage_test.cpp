@@ -25,8 +25,8 @@ TEST(BridgeCoverage, EveryAdmittedCommandHasAHandlerOrIsListedUnsupported) {
   registered.http = true;
   registered.opener = true;
   registered.commands = qel_update::commands();
-  auto bridge = make_bridge(registered, table, facility_list(registered, app_functions()),
-                            backend_parts());
+  auto bridge =
+      make_bridge(registered, table, facility_list(registered, app_functions()), backend_parts());
   EXPECT_EQ(commands_without_handler(bridge->dispatcher), std::vector<std::string>{});
   EXPECT_TRUE(bridge->dispatcher.own_commands.contains("qel_update_status"));
   // A command with a handler is never also listed unsupported.

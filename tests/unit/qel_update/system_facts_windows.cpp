@@ -18,13 +18,10 @@ std::string current_thread_name() {
   return name;
 }
 
-std::string unknown_program_format_text() {
-  return base::system_error_text(ERROR_BAD_EXE_FORMAT);
-}
+std::string unknown_program_format_text() { return base::system_error_text(ERROR_BAD_EXE_FORMAT); }
 
 void set_environment_variable(const std::string& name, const std::string& value) {
-  SetEnvironmentVariableW(base::to_wide(name).c_str(),
-                          base::to_wide(value).c_str());
+  SetEnvironmentVariableW(base::to_wide(name).c_str(), base::to_wide(value).c_str());
 }
 
 }  // namespace pellora::qel_update::test_system

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/updater/installer_command.h"
 #include "platform/updater/launch.h"
-#include "base/wide_text.h"
 
 namespace pellora::platform::updater {
 namespace {

@@ -45,8 +45,8 @@ ws::WindowGeometry normal_at(int32_t x, int32_t y, uint32_t w, uint32_t h) {
 }  // namespace
 
 TEST_F(WindowStateTrackerTest, ASaveKeepsWindowsThatAreNotOpenAndNeverWritesSigninWindows) {
-  ASSERT_TRUE(ws::write_window_state_file(
-                  utf8(file_), {{"report", normal_at(5, 6, 300, 200)}, {"main", normal_at(1, 2, 3, 4)}})
+  ASSERT_TRUE(ws::write_window_state_file(utf8(file_), {{"report", normal_at(5, 6, 300, 200)},
+                                                        {"main", normal_at(1, 2, 3, 4)}})
                   .ok());
 
   auto tracker = ws::open_window_state(utf8(file_), {});
@@ -78,8 +78,8 @@ TEST_F(WindowStateTrackerTest, SigninEntriesInTheFileAreNeitherRestoredNorWritte
 }
 
 TEST_F(WindowStateTrackerTest, AConfiguredFilterNarrowsTrackingButNeverAdmitsSigninWindows) {
-  auto tracker =
-      ws::open_window_state(utf8(file_), [](std::string_view label) { return label != "hidden-helper"; });
+  auto tracker = ws::open_window_state(
+      utf8(file_), [](std::string_view label) { return label != "hidden-helper"; });
   EXPECT_TRUE(ws::tracks(tracker, "main"));
   EXPECT_FALSE(ws::tracks(tracker, "hidden-helper"));
   auto permissive = ws::open_window_state(utf8(file_), [](std::string_view) { return true; });

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/win32/webview2/environment_loader.h"
 #include "platform/win32/webview2/runtime_locator.h"
-#include "base/wide_text.h"
 #include "runtime_fixture.h"
 
 namespace {

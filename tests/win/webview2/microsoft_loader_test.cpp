@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/win32/webview2/com_object.h"
 #include "platform/win32/webview2/environment_loader.h"
 #include "platform/win32/webview2/environment_options.h"
 #include "platform/win32/webview2/runtime_locator.h"
 #include "platform/win32/webview2/runtime_overrides.h"
-#include "base/wide_text.h"
 #include "runtime_fixture.h"
 
 namespace {

@@ -24,11 +24,13 @@ std::size_t file_name_start(const std::wstring& path) {
   return last == std::wstring::npos ? 0 : last + 1;
 }
 
-// A drive's root ("C:\\"), a share ("\\\\server\\share") or a folder from the current drive's
-// root: every path the system does not read from the current folder.
-bool is_absolute(const std::wstring& path) {
-  if (!path.empty() && is_separator(path[0])) return true;
-  return path.size() >= 3 && path[1] == L':' && is_separator(path[2]);
+// The drive ("C:") or server ("\\\\server") a path starts with; empty when it names neither.
+std::wstring root_name(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    return path.substr(0, path.find_first_of(L"\\/", 2));
+  }
+  return L"";
 }
 
 // A policy value as text: REG_SZ as it stands, REG_DWORD as its decimal number.
@@ -84,10 +86,18 @@ std::optional<std::wstring> setting(const wchar_t* policy_name, const wchar_t* v
   return policy(policy_name, program);
 }
 
-// A folder relative to the program's own, as Microsoft documents for both folders.
-// The system resolves "." and ".." and turns every separator into its own.
+// A folder relative to the program's own, as Microsoft documents for both folders; one that starts
+// at a root without naming a drive ("\\x") is on the program's drive. The system then resolves "."
+// and ".." and turns every separator into its own.
 std::wstring absolute(const std::wstring& folder, const std::wstring& program_folder) {
-  const std::wstring path = is_absolute(folder) ? folder : program_folder + L"\\" + folder;
+  std::wstring path;
+  if (!root_name(folder).empty()) {
+    path = folder;
+  } else if (!folder.empty() && is_separator(folder[0])) {
+    path = root_name(program_folder) + folder;
+  } else {
+    path = program_folder + L"\\" + folder;
+  }
   const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
   std::wstring full(n, L'\0');

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "log_text.h"
 #include "platform/win32/webview2/com_object.h"
-#include "base/wide_text.h"
 
 namespace {
 
