@@ -1,13 +1,13 @@
 #pragma once
 // Failures travel as values: an operation returns its value or an error, which is a text for
 // people and a kind for code that must answer differently (the script bridge's reply, a log).
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "base/log.h"
 
 namespace pellora {
 
@@ -60,14 +60,6 @@ class [[nodiscard]] Result {
 struct Ok {};
 using Status = Result<Ok>;
 inline Status ok() { return Ok{}; }
-
-// A line on standard error for a developer, only when PELLORA_DEBUG is set in the environment;
-// the lines the program prints otherwise stay exactly as they are.
-inline void debug_log(std::string_view line) {
-  static const bool enabled = std::getenv("PELLORA_DEBUG") != nullptr;
-  if (!enabled) return;
-  std::fprintf(stderr, "pellora debug: %.*s\n", static_cast<int>(line.size()), line.data());
-}
 
 // The one way to drop a failure the program has nothing to do about (a save at exit, a
 // navigation the user asked for that the page then refuses): it is logged at debug level.

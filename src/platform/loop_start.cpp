@@ -1,8 +1,9 @@
 #include "platform/loop_start.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
+
+#include "base/log.h"
 
 namespace pellora::platform {
 
@@ -13,7 +14,7 @@ bool build_configured_windows(App& app, const std::vector<WindowEntry>& windows,
     WindowBuilder builder;
     builder.entry = entry;
     if (Status status = build(app, std::move(builder)); !status) {
-      std::fprintf(stderr, "%s: %s\n", std::string(BUILD_FAILURE).c_str(), status.error().c_str());
+      log_line(std::string(BUILD_FAILURE) + ": " + status.error());
       return false;
     }
   }
@@ -21,8 +22,7 @@ bool build_configured_windows(App& app, const std::vector<WindowEntry>& windows,
 }
 
 void report_setup_failure(const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", std::string(SETUP_FAILURE).c_str(), reason.c_str());
-  std::fflush(stderr);
+  log_line(std::string(SETUP_FAILURE) + ": " + reason);
 }
 
 }  // namespace pellora::platform

@@ -1,9 +1,11 @@
 #include "platform/loop_thread.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+#include "base/log.h"
 
 namespace pellora::platform {
 namespace {
@@ -25,8 +27,7 @@ bool on_loop_thread() {
 #ifndef NDEBUG
 void check_loop_thread(std::string_view entry_point) {
   if (on_loop_thread()) return;
-  std::fprintf(stderr, "%.*s called off the event-loop thread\n",
-               static_cast<int>(entry_point.size()), entry_point.data());
+  log_line(std::string(entry_point) + " called off the event-loop thread");
   std::abort();
 }
 #endif

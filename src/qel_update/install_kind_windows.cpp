@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "base/wide_text.h"
 #include "qel_update/install_kind.h"
 
 namespace pellora::qel_update {
@@ -22,7 +22,7 @@ ExecutableFacts running_executable() {
     }
     path.resize(path.size() * 2);
   }
-  facts.path = platform::win32::to_utf8(path);
+  facts.path = base::to_utf8(path);
   return facts;
 }
 

@@ -1,25 +1,21 @@
 #include "shell/first_run.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
+#include "base/atomic_file.h"
+#include "base/path_exists.h"
+#include "base/path_text.h"
+
 namespace pellora::shell {
-bool file_present(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  return !error && std::filesystem::exists(status);
-}
+bool file_present(const std::string& path) { return base::path_exists(path); }
 
 namespace {
 
-void write_marker(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return;
-  std::ofstream out(folder / FIRST_RUN_MARKER, std::ios::binary | std::ios::trunc);
-  out << FIRST_RUN_MARKER_CONTENT;
+// Missing folders are made; a marker that cannot be written only means the page shows again.
+void write_marker(const std::string& folder) {
+  ignore_failure(
+      base::replace_file(base::join_path(folder, FIRST_RUN_MARKER), FIRST_RUN_MARKER_CONTENT),
+      "writing the first-run marker");
 }
 
 }  // namespace
@@ -28,9 +24,10 @@ void run_first_run_step(platform::App& app, platform::WindowEntry& main_entry,
                         const url::Url& app_url) {
   const std::optional<std::string> dir = platform::app_config_dir(app);
   if (!dir) return;
-  const std::filesystem::path folder(*dir);
-  const FirstRunPlan plan = first_run_plan(file_present((folder / FIRST_RUN_MARKER).string()),
-                                           file_present((folder / WINDOW_STATE_FILE).string()));
+  const std::string& folder = *dir;
+  const FirstRunPlan plan =
+      first_run_plan(file_present(base::join_path(folder, FIRST_RUN_MARKER)),
+                     file_present(base::join_path(folder, WINDOW_STATE_FILE)));
   if (plan.show_first_run_page) {
     if (std::optional<url::Url> launch = first_run_url(platform::config(app), app_url)) {
       main_entry.url.kind = platform::WindowUrl::Kind::External;

@@ -1,9 +1,9 @@
 #include "shell/setup.h"
 
-#include <filesystem>
 #include <optional>
 #include <utility>
 
+#include "base/path_text.h"
 #include "qel_update/install_on_exit.h"
 #include "qel_update/status_command.h"
 #include "qel_update/update_task.h"
@@ -34,8 +34,7 @@ namespace {
 void leave_maximized_to_saved_state(platform::App& app, platform::WindowEntry& entry) {
   if (!entry.maximized) return;
   if (std::optional<std::string> dir = platform::app_config_dir(app)) {
-    if (file_present((std::filesystem::path(*dir) / WINDOW_STATE_FILE).string()))
-      entry.maximized = false;
+    if (file_present(base::join_path(*dir, WINDOW_STATE_FILE))) entry.maximized = false;
   }
 }
 

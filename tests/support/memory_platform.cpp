@@ -1,6 +1,7 @@
 #include "memory_platform.h"
 
 #include "platform/bridge/backend.h"
+#include "platform/facility_list.h"
 
 #include <cstdio>
 #include <deque>
@@ -24,7 +25,9 @@ App& new_app(const ShellConfig& cfg, memory::Options options) {
   App& app = apps().emplace_back();
   app.config = cfg;
   app.options = std::move(options);
-  app.bridge = bridge::make_bridge(app.registered, app.permissions, bridge::backend_parts());
+  app.bridge =
+      bridge::make_bridge(app.registered, app.permissions,
+                          facility_list(app.registered, app_functions()), bridge::backend_parts());
   return app;
 }
 
@@ -171,7 +174,9 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   if (inputs.permissions) app.permissions = *inputs.permissions;
   if (inputs.default_icon) app.default_icon = *inputs.default_icon;
   app.version = inputs.version;
-  app.bridge = bridge::make_bridge(app.registered, app.permissions, bridge::backend_parts());
+  app.bridge =
+      bridge::make_bridge(app.registered, app.permissions,
+                          facility_list(app.registered, app_functions()), bridge::backend_parts());
   return &app;
 }
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "base/wide_text.h"
 #include "version_block_windows.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace pellora::test_support;
-  using pellora::platform::win32::to_utf8;
+  using pellora::base::to_utf8;
   if (argc != 2) {
     std::fprintf(stderr, "usage: file_version <program.exe>\n");
     return 2;

@@ -2,19 +2,23 @@
 
 namespace pellora::platform::bridge {
 
-FacilityCommands app_facility() {
+FacilityCommands app_facility(const AppFunctions& functions) {
   using nlohmann::json;
   // The platform layer is built with the program, so it carries the program's version.
   const auto version = answer_now(
-      [](App& app, const FacilityCall&) -> Result<json> { return json(package_version(app)); });
+      [version_of = functions.package_version](App& app, const FacilityCall&) -> Result<json> {
+        return json(version_of(app));
+      });
   return {
       {"version", version},
       {"platform_version", version},
-      {"name", answer_now([](App& app, const FacilityCall&) -> Result<json> {
+      {"name",
+       answer_now([config = functions.config](App& app, const FacilityCall&) -> Result<json> {
          const ShellConfig& cfg = config(app);
          return json(cfg.display_name.value_or(cfg.identifier));
        })},
-      {"identifier", answer_now([](App& app, const FacilityCall&) -> Result<json> {
+      {"identifier",
+       answer_now([config = functions.config](App& app, const FacilityCall&) -> Result<json> {
          return json(config(app).identifier);
        })},
       {"supports_multiple_windows",

@@ -5,9 +5,7 @@
 #include "platform/bridge/bridge_script.h"
 #include "platform/bridge/call_message.h"
 #include "platform/bridge/caller.h"
-#include "platform/bridge/core_commands.h"
 #include "platform/bridge/event_delivery_script.h"
-#include "platform/http/facility.h"
 #include "platform/script_text.h"
 #include "platform/updater/printable.h"
 
@@ -57,14 +55,15 @@ Answer answer_for(Result<nlohmann::json> result) {
 }  // namespace
 
 std::unique_ptr<Bridge> make_bridge(const AppBuilder& registered,
-                                    const acl::PermissionTable& permissions, BackendParts backend) {
+                                    const acl::PermissionTable& permissions,
+                                    std::map<std::string, FacilityCommands, std::less<>> facilities,
+                                    BackendParts backend) {
   auto bridge = std::make_unique<Bridge>();
   bridge->run_in_webview = std::move(backend.run_in_webview);
   Dispatcher& d = bridge->dispatcher;
   d.table = &permissions;
   d.own_commands = registered.commands;
-  d.facilities["app"] = app_facility();
-  d.facilities["path"] = path_facility();
+  d.facilities = std::move(facilities);
   // The bridge lives as long as the application that owns it and its facilities.
   d.facilities["event"] =
       event_facility(bridge->hub, [owner = bridge.get()](App& app, const std::string& event,
@@ -88,8 +87,6 @@ std::unique_ptr<Bridge> make_bridge(const AppBuilder& registered,
           return list;
         });
   }
-  if (registered.opener) d.facilities["opener"] = opener_facility();
-  if (registered.http) d.facilities["http"] = http::http_facility();
   d.unsupported = std::move(backend.unsupported);
   return bridge;
 }

@@ -4,6 +4,7 @@
 // A backend adds only its transport: it reports each call as the engine saw it (Arrival) and sends
 // back what `receive` answers, and the parts in backend.h.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,11 +26,13 @@ struct Bridge {
   std::function<bool(App& app, std::string_view webview, const std::string& script)> run_in_webview;
 };
 
-// The bridge for an application: the facilities that are always there, those the builder
-// registered, and the backend's window and web-view commands and list of unsupported ones. The
-// table must outlive the bridge.
+// The bridge for an application: the builder's own commands, `facilities` (facility_list.h), the
+// event facility, and the backend's window and web-view commands and list of unsupported ones.
+// The table must outlive the bridge.
 std::unique_ptr<Bridge> make_bridge(const AppBuilder& registered,
-                                    const acl::PermissionTable& permissions, BackendParts backend);
+                                    const acl::PermissionTable& permissions,
+                                    std::map<std::string, FacilityCommands, std::less<>> facilities,
+                                    BackendParts backend);
 
 // Whether the permission table admits any call from remote content. Without such a grant only
 // local content may call, and a backend keeps the page side out of every remote frame.

@@ -1,11 +1,10 @@
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "base/system_folders.h"
 #include "platform/bridge/core_commands.h"
 #include "platform/bridge/path_ops.h"
 
@@ -33,29 +32,25 @@ std::optional<std::string> env(const char* name) {
 
 // The per-user folders of the freedesktop base-directory rules; the App* ones are joined with
 // the application identifier.
-std::optional<std::string> base_directory(App& app, std::string_view name) {
+std::optional<std::string> base_directory(App& app, const AppFunctions& functions,
+                                          std::string_view name) {
   auto home = env("HOME");
   auto xdg = [&](const char* var, const char* fallback) -> std::optional<std::string> {
     if (auto v = env(var); v && v->front() == '/') return v;
     if (!home) return std::nullopt;
     return *home + "/" + fallback;
   };
-  const std::string& id = config(app).identifier;
+  const std::string& id = functions.config(app).identifier;
   auto app_dir = [&](std::optional<std::string> base) -> std::optional<std::string> {
     if (!base) return std::nullopt;
     return *base + "/" + id;
   };
   if (name == "Home") return home;
-  if (name == "Temp") {
-    std::error_code ec;
-    auto tmp = std::filesystem::temp_directory_path(ec);
-    if (ec) return std::nullopt;
-    return tmp.string();
-  }
+  if (name == "Temp") return base::temp_folder();
   if (name == "Config") return xdg("XDG_CONFIG_HOME", ".config");
   if (name == "Data" || name == "LocalData") return xdg("XDG_DATA_HOME", ".local/share");
   if (name == "Cache") return xdg("XDG_CACHE_HOME", ".cache");
-  if (name == "AppConfig") return app_config_dir(app);
+  if (name == "AppConfig") return functions.app_config_dir(app);
   if (name == "AppData" || name == "AppLocalData") {
     return app_dir(xdg("XDG_DATA_HOME", ".local/share"));
   }
@@ -76,7 +71,7 @@ FacilityHandler on_path(
 
 }  // namespace
 
-FacilityCommands path_facility() {
+FacilityCommands path_facility(const AppFunctions& functions) {
   using nlohmann::json;
   return {
       {"join", answer_now([](App&, const FacilityCall& call) -> Result<json> {
@@ -87,15 +82,15 @@ FacilityCommands path_facility() {
       {"resolve", answer_now([](App&, const FacilityCall& call) -> Result<json> {
          auto paths = strings_arg(call.args, "paths");
          if (!paths) return paths.failure();
-         std::error_code ec;
-         auto cwd = std::filesystem::current_path(ec);
-         if (ec) return fail("the current folder cannot be read: " + ec.message());
-         return json(path_resolve(cwd.string(), *paths));
+         auto cwd = base::current_folder();
+         if (!cwd) return fail("the current folder cannot be read: " + cwd.error());
+         return json(path_resolve(*cwd, *paths));
        })},
-      {"resolve_directory", answer_now([](App& app, const FacilityCall& call) -> Result<json> {
+      {"resolve_directory",
+       answer_now([functions](App& app, const FacilityCall& call) -> Result<json> {
          auto name = string_arg(call.args, "directory");
          if (!name) return name.failure();
-         auto dir = base_directory(app, *name);
+         auto dir = base_directory(app, functions, *name);
          if (!dir) return fail("unknown path");
          auto it = call.args.find("path");
          if (it != call.args.end() && it->is_string() && !it->get<std::string>().empty()) {

@@ -1,6 +1,7 @@
 // The application: what is registered before build, the GTK main loop and its run events.
 #include <utility>
 
+#include "platform/facility_list.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/loop_start.h"
 #include "platform/loop_thread.h"
@@ -61,7 +62,9 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   if (inputs.permissions) app->permissions = *inputs.permissions;
   app->local_content = inputs.local_content;
   app->version = inputs.version;
-  app->bridge = bridge::make_bridge(app->registered, app->permissions, bridge::backend_parts());
+  app->bridge =
+      bridge::make_bridge(app->registered, app->permissions,
+                          facility_list(app->registered, app_functions()), bridge::backend_parts());
   gtk::claim_single_instance(*app);
   if (inputs.default_icon) {
     if (const gtk::Ref<GdkPixbuf> icon = pixbuf_from(*inputs.default_icon)) {

@@ -24,6 +24,8 @@ struct FacilityState {
     std::string bytes;
   };
   ClientOptions options;
+  // Set once before any worker starts, then only read (a worker posts each answer with it).
+  std::function<bool(App&, std::function<void(App&)>)> post_task;
   // Transfers block their thread; a handful run at once and a bounded number wait, so a page
   // cannot make the program start threads without end. The workers are never joined: the exit
   // ends the process while one may still be inside a transfer.
@@ -138,9 +140,11 @@ nlohmann::json headers_json(const Headers& headers) {
 
 }  // namespace
 
-bridge::FacilityCommands http_facility(ClientOptions options) {
+bridge::FacilityCommands http_facility(
+    std::function<bool(App&, std::function<void(App&)>)> post_task, ClientOptions options) {
   auto state = std::make_shared<FacilityState>();
   state->options = std::move(options);
+  state->post_task = std::move(post_task);
   // The commands after fetch name the request or body they act on by its number.
   using RidCommand =
       std::function<void(App&, bridge::FacilityCall, std::uint64_t rid, bridge::Reply)>;
@@ -178,7 +182,7 @@ bridge::FacilityCommands http_facility(ClientOptions options) {
           auto check = [&scope](const url::Url& u) { return acl::scope_admits(scope, u); };
           auto result = perform(std::move(request), check, *cancelled, opts);
           auto shared = std::make_shared<Result<Response>>(std::move(result));
-          post_task(app, [state, shared, id, owner, reply = std::move(reply)](App&) {
+          state->post_task(app, [state, shared, id, owner, reply = std::move(reply)](App&) {
             state->requests.erase(id);
             if (!shared->ok()) return reply(fail(shared->error()));
             Response& response = shared->value();

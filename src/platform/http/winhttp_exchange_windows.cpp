@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/win32/wide_text.h"
+#include "base/wide_text.h"
 
 namespace pellora::platform::http::winhttp {
 namespace {
 
-using win32::to_utf8;
-using win32::to_wide;
+using base::to_utf8;
+using base::to_wide;
 
 std::wstring query_text(HINTERNET request, DWORD what) {
   DWORD size = 0;
@@ -63,7 +63,7 @@ std::string error_text(DWORD code) {
     if (!text.empty()) return to_utf8(text);
     return "WinHTTP error " + std::to_string(code);
   }
-  return win32::system_error_text(code);
+  return base::system_error_text(code);
 }
 
 Exchange::~Exchange() {

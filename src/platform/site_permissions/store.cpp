@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace pellora::platform::site_permissions {
 namespace {
@@ -36,8 +36,8 @@ std::optional<bool> answer_for(const Answers& answers, std::string_view origin, 
   return it->second;
 }
 
-Answers read_answers(const std::filesystem::path& file) {
-  auto text = read_small_file(file, MAX_FILE_SIZE);
+Answers read_answers(const std::string& file) {
+  auto text = base::read_small_file(file, MAX_FILE_SIZE);
   if (!text) return {};
   return parse_answers(*text);
 }
@@ -62,8 +62,8 @@ std::string serialize_answers(const Answers& answers) {
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Status write_answers(const std::filesystem::path& file, const Answers& answers) {
-  return replace_file(file, serialize_answers(answers));
+Status write_answers(const std::string& file, const Answers& answers) {
+  return base::replace_file(file, serialize_answers(answers));
 }
 
 }  // namespace pellora::platform::site_permissions

@@ -3,7 +3,6 @@
 // location, downloads of many files without the user's input), kept per origin and kind in a small
 // file of the configuration folder so that nobody is asked twice. A file that cannot be read means
 // "ask again"; it never stops the program.
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,12 +26,12 @@ std::optional<bool> answer_for(const Answers& answers, std::string_view origin, 
 
 // Reads the file; a missing, unreadable, oversized or malformed file, or an entry that is not
 // ours, reads as no answers.
-Answers read_answers(const std::filesystem::path& file);
+Answers read_answers(const std::string& file);
 // The file's text as read_answers reads it.
 Answers parse_answers(std::string_view text);
 
 // Writes every answer, replacing the file all at once.
-Status write_answers(const std::filesystem::path& file, const Answers& answers);
+Status write_answers(const std::string& file, const Answers& answers);
 // The text write_answers writes.
 std::string serialize_answers(const Answers& answers);
 

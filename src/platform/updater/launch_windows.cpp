@@ -4,17 +4,17 @@
 
 #include <string>
 
+#include "base/wide_text.h"
 #include "platform/updater/feed.h"
 #include "platform/updater/installer_command.h"
 #include "platform/updater/launch.h"
-#include "platform/win32/wide_text.h"
 
 namespace pellora::platform::updater {
 namespace {
 
-using win32::system_error_text;
-using win32::to_utf8;
-using win32::to_wide;
+using base::system_error_text;
+using base::to_utf8;
+using base::to_wide;
 
 // Every installer this updater writes is named so; nothing else in the folder is ever touched.
 constexpr std::wstring_view INSTALLER_PREFIX = L"pellora-update-";

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/facility_list.h"
 #include "platform/loop_start.h"
 #include "platform/loop_thread.h"
 #include "platform/win32/web_view.h"
@@ -183,7 +184,9 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   app->local_content = inputs.local_content;
   app->version = inputs.version;
   app->loop_thread = GetCurrentThreadId();
-  app->bridge = bridge::make_bridge(app->registered, app->permissions, bridge::backend_parts());
+  app->bridge =
+      bridge::make_bridge(app->registered, app->permissions,
+                          facility_list(app->registered, app_functions()), bridge::backend_parts());
   win32::claim_single_instance(*app);
   // The shell's URL opener and, later, the web view need COM on this thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

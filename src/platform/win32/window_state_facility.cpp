@@ -2,9 +2,9 @@
 // tracked window is restored on creation and kept current while it is shown, and a save captures
 // the live windows before writing the file.
 #include <cassert>
-#include <filesystem>
+#include <string>
 
-#include "platform/win32/wide_text.h"
+#include "base/path_text.h"
 #include "platform/win32/win32_app.h"
 #include "platform/win32/window_state_win32.h"
 
@@ -26,9 +26,8 @@ void remember_shown(App& app, const Window& window) {
 void open_window_state(App& app) {
   if (!app.registered.window_state) return;
   const WindowStateOptions& options = *app.registered.window_state;
-  std::filesystem::path file;
-  if (auto dir = app_config_dir(app))
-    file = std::filesystem::path(to_wide(*dir)) / to_wide(options.file_name);
+  std::string file;
+  if (auto dir = app_config_dir(app)) file = base::join_path(*dir, options.file_name);
   window_state::WindowFilter filter;
   if (options.filter) {
     filter = [f = options.filter](std::string_view label) { return f(label); };

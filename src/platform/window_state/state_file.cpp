@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/atomic_file.h"
+#include "base/atomic_file.h"
 #include "platform/window_state/filter.h"
 
 namespace pellora::platform::window_state {
@@ -90,13 +90,13 @@ std::string serialize_window_states(const WindowStates& states) {
   return doc.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }
 
-WindowStates read_window_state_file(const std::filesystem::path& file) {
-  auto text = read_small_file(file, MAX_WINDOW_STATE_FILE_SIZE);
+WindowStates read_window_state_file(const std::string& file) {
+  auto text = base::read_small_file(file, MAX_WINDOW_STATE_FILE_SIZE);
   return text ? parse_window_states(*text) : WindowStates{};
 }
 
-Status write_window_state_file(const std::filesystem::path& file, const WindowStates& states) {
-  return replace_file(file, serialize_window_states(states));
+Status write_window_state_file(const std::string& file, const WindowStates& states) {
+  return base::replace_file(file, serialize_window_states(states));
 }
 
 }  // namespace pellora::platform::window_state

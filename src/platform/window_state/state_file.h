@@ -2,7 +2,6 @@
 // The window-state file: one JSON object whose members are window labels, each mapping to the
 // ten members of WindowGeometry in a fixed order, written with two-space indentation.
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -29,10 +28,10 @@ std::string serialize_window_states(const WindowStates& states);
 // A missing, unreadable, empty, truncated or malformed file reads as no entries: the windows then
 // open as configured. So does anything but a regular file of at most MAX_WINDOW_STATE_FILE_SIZE
 // bytes (a FIFO in its place is never waited on).
-WindowStates read_window_state_file(const std::filesystem::path& file);
+WindowStates read_window_state_file(const std::string& file);
 
 // Replaces the file with the document for the entries, all at once (replace_file: the old or the
 // new file survives a crash, never half of one; stale temporary files of earlier saves go).
-Status write_window_state_file(const std::filesystem::path& file, const WindowStates& states);
+Status write_window_state_file(const std::string& file, const WindowStates& states);
 
 }  // namespace pellora::platform::window_state

@@ -7,7 +7,7 @@
 
 namespace pellora::platform::window_state {
 
-WindowStateTracker open_window_state(std::filesystem::path file, WindowFilter filter) {
+WindowStateTracker open_window_state(std::string file, WindowFilter filter) {
   WindowStateTracker tracker{std::move(file), std::move(filter), {}};
   if (tracker.file.empty()) return tracker;
   for (auto& [label, g] : read_window_state_file(tracker.file)) {

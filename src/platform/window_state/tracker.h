@@ -3,9 +3,9 @@
 // window-state file and is updated by every tracked window while it lives; a save writes all of it.
 // So a window that is not open in this run (or was closed earlier) keeps the entry it had: a start
 // that only opens "main" never loses the others. Used on the event-loop thread only.
-#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -17,13 +17,13 @@ namespace pellora::platform::window_state {
 using WindowFilter = std::function<bool(std::string_view label)>;
 
 struct WindowStateTracker {
-  std::filesystem::path file;  // empty: the configuration folder is unknown, nothing is kept
+  std::string file;  // empty: the configuration folder is unknown, nothing is kept
   WindowFilter filter;
   WindowStates states;
 };
 
 // Starts from what the file holds (filtered). `file` empty gives a tracker that never saves.
-WindowStateTracker open_window_state(std::filesystem::path file, WindowFilter filter);
+WindowStateTracker open_window_state(std::string file, WindowFilter filter);
 
 bool tracks(const WindowStateTracker& tracker, std::string_view label);
 

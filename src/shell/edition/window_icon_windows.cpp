@@ -1,4 +1,4 @@
-#include "platform/win32/module_icon.h"
+#include "platform/module_icon.h"
 #include "shell/context.h"
 
 namespace pellora::shell {
@@ -6,7 +6,7 @@ namespace pellora::shell {
 // The program's own icon group, at the system's icon size; absent (and nothing said) when it
 // cannot be loaded.
 std::optional<platform::RgbaImage> load_default_window_icon() {
-  return platform::win32::load_module_icon();
+  return platform::load_module_icon();
 }
 
 }  // namespace pellora::shell

@@ -12,6 +12,7 @@
 
 #include "platform/bridge/backend.h"
 #include "platform/bridge/bridge.h"
+#include "platform/facility_list.h"
 #include "qel_update/status_command.h"
 #include "shell/context.h"
 
@@ -24,7 +25,8 @@ TEST(BridgeCoverage, EveryAdmittedCommandHasAHandlerOrIsListedUnsupported) {
   registered.http = true;
   registered.opener = true;
   registered.commands = qel_update::commands();
-  auto bridge = make_bridge(registered, table, backend_parts());
+  auto bridge =
+      make_bridge(registered, table, facility_list(registered, app_functions()), backend_parts());
   EXPECT_EQ(commands_without_handler(bridge->dispatcher), std::vector<std::string>{});
   EXPECT_TRUE(bridge->dispatcher.own_commands.contains("qel_update_status"));
   // A command with a handler is never also listed unsupported.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "memory_platform.h"
 #include "platform/bridge/core_commands.h"
 #include "platform/bridge/event_hub.h"
+#include "platform/bridge/path_ops.h"
 #include "platform/http/facility.h"
 #include "shell/context.h"
 
@@ -40,10 +43,10 @@ class Dispatch : public ::testing::Test {
     dispatcher_.own_commands = {{"qel_update_status", [](App&, const json&) -> Result<json> {
                                    return json{{"state", "none"}, {"version", nullptr}};
                                  }}};
-    dispatcher_.facilities["app"] = app_facility();
-    dispatcher_.facilities["path"] = path_facility();
-    dispatcher_.facilities["opener"] = opener_facility();
-    dispatcher_.facilities["http"] = http::http_facility();
+    dispatcher_.facilities["app"] = app_facility(app_functions());
+    dispatcher_.facilities["path"] = path_facility(app_functions());
+    dispatcher_.facilities["opener"] = opener_facility(app_functions());
+    dispatcher_.facilities["http"] = http::http_facility(app_functions().post_task);
     dispatcher_.unsupported = {"plugin:tray|*", "plugin:app|bundle_type"};
     dispatcher_.facilities["event"] =
         event_facility(hub_, [this](App&, const std::string& event,
@@ -203,6 +206,40 @@ TEST_F(Dispatch, AnswersOrRefusesEachCall) {
   }
   EXPECT_EQ(app_->opened_urls,
             (std::vector<std::string>{"mailto:team@pellora.com", "https://www.example.org/x"}));
+}
+
+// The folders come from the application (its configuration folder) and from the system (the
+// temporary and the current folder), as UTF-8 text also where the system's own text is UTF-16.
+TEST_F(Dispatch, PathFolderCommandsAnswerFromTheApplicationAndTheSystem) {
+  namespace fs = std::filesystem;
+  app_->options.config_dir = "/home/u/.config/com.pellora.desktop";
+  EXPECT_EQ(*call("plugin:path|resolve_directory", json{{"directory", "AppConfig"}}, caller(LOCAL)),
+            json("/home/u/.config/com.pellora.desktop"));
+  EXPECT_EQ(*call("plugin:path|resolve_directory",
+                  json{{"directory", "AppConfig"}, {"path", "state.json"}}, caller(LOCAL)),
+            json("/home/u/.config/com.pellora.desktop/state.json"));
+  app_->options.config_dir.reset();
+  EXPECT_EQ(call("plugin:path|resolve_directory", json{{"directory", "AppConfig"}}, caller(LOCAL))
+                .error(),
+            "unknown path");
+
+  auto temp = call("plugin:path|resolve_directory", json{{"directory", "Temp"}}, caller(LOCAL));
+  ASSERT_TRUE(temp.ok()) << temp.error();
+  const std::string temp_text = temp->get<std::string>();
+  EXPECT_TRUE(fs::is_directory(fs::path(std::u8string(temp_text.begin(), temp_text.end()))))
+      << temp_text;
+
+  // A current folder whose name is beyond ASCII.
+  const fs::path before = fs::current_path();
+  const fs::path here = fs::temp_directory_path() / fs::path(u8"dossier-été-résolu");
+  fs::create_directories(here);
+  fs::current_path(here);
+  const std::u8string here_text = fs::current_path().u8string();
+  auto resolved = call("plugin:path|resolve", json{{"paths", {"x"}}}, caller(LOCAL));
+  fs::current_path(before);
+  fs::remove_all(here);
+  ASSERT_TRUE(resolved.ok()) << resolved.error();
+  EXPECT_EQ(*resolved, json(path_resolve(std::string(here_text.begin(), here_text.end()), {"x"})));
 }
 
 TEST_F(Dispatch, EachRefusalCarriesItsKind) {

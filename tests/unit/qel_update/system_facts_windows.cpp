@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/win32/wide_text.h"
+#include "base/wide_text.h"
 #include "system_facts.h"
 
 namespace pellora::qel_update::test_system {
@@ -13,18 +13,15 @@ std::string current_thread_name() {
       reinterpret_cast<void*>(GetProcAddress(kernel, "GetThreadDescription")));
   PWSTR description = nullptr;
   if (!get_description || FAILED(get_description(GetCurrentThread(), &description))) return "";
-  std::string name = platform::win32::to_utf8(description);
+  std::string name = base::to_utf8(description);
   LocalFree(description);
   return name;
 }
 
-std::string unknown_program_format_text() {
-  return platform::win32::system_error_text(ERROR_BAD_EXE_FORMAT);
-}
+std::string unknown_program_format_text() { return base::system_error_text(ERROR_BAD_EXE_FORMAT); }
 
 void set_environment_variable(const std::string& name, const std::string& value) {
-  SetEnvironmentVariableW(platform::win32::to_wide(name).c_str(),
-                          platform::win32::to_wide(value).c_str());
+  SetEnvironmentVariableW(base::to_wide(name).c_str(), base::to_wide(value).c_str());
 }
 
 }  // namespace pellora::qel_update::test_system

@@ -15,15 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/updater/installer_command.h"
 #include "platform/updater/launch.h"
-#include "platform/win32/wide_text.h"
 
 namespace pellora::platform::updater {
 namespace {
 
-using win32::to_utf8;
-using win32::to_wide;
+using base::to_utf8;
+using base::to_wide;
 
 std::string base64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');

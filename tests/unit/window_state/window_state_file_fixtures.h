@@ -21,8 +21,10 @@ class TempFolder {
  public:
   TempFolder() {
     std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("window-state-" + std::to_string(random()) + std::to_string(random()));
+    // A name beyond ASCII, so every file operation under it takes the UTF-8 path text through the
+    // system's own form of it (UTF-16 on Windows).
+    path_ = fs::temp_directory_path() / fs::path(u8"fenêtre-état-");
+    path_ += std::to_string(random()) + std::to_string(random());
     fs::create_directories(path_);
   }
   ~TempFolder() {
@@ -34,6 +36,12 @@ class TempFolder {
  private:
   fs::path path_;
 };
+
+// The UTF-8 path text the window-state functions take.
+inline std::string utf8(const fs::path& p) {
+  const std::u8string text = p.u8string();
+  return {text.begin(), text.end()};
+}
 
 inline std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

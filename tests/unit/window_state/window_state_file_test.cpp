@@ -50,8 +50,8 @@ TEST(WindowStateFile, ContentThatIsNotAStateDocumentReadsAsNoEntries) {
   }
 
   TempFolder folder;
-  EXPECT_TRUE(ws::read_window_state_file(folder.path() / ".window-state.json").empty());
-  EXPECT_TRUE(ws::read_window_state_file(folder.path()).empty()) << "a folder in its place";
+  EXPECT_TRUE(ws::read_window_state_file(utf8(folder.path() / ".window-state.json")).empty());
+  EXPECT_TRUE(ws::read_window_state_file(utf8(folder.path())).empty()) << "a folder in its place";
 }
 
 // Temporary files that a crash left behind go at the next save, once no save can still be
@@ -67,7 +67,7 @@ TEST(WindowStateFile, ASaveRemovesStaleTemporaryFilesOfOurs) {
     if (std::string(name) != ".window-state.json.fresh1")
       fs::last_write_time(folder.path() / name, old);
   }
-  ASSERT_TRUE(ws::write_window_state_file(file, {{"main", sample_geometry()}}));
+  ASSERT_TRUE(ws::write_window_state_file(utf8(file), {{"main", sample_geometry()}}));
   EXPECT_EQ(names_in(folder.path()),
             (std::vector<std::string>{".first-run-done", ".window-state.json",
                                       ".window-state.json.a-b_cd", ".window-state.json.fresh1",
@@ -182,9 +182,9 @@ TEST(WindowStateFile, WritesTwoSpaceIndentedMembersInFixedOrder) {
 
   TempFolder folder;
   const fs::path file = folder.path() / ".window-state.json";
-  ASSERT_TRUE(ws::write_window_state_file(file, states).ok());
+  ASSERT_TRUE(ws::write_window_state_file(utf8(file), states).ok());
   EXPECT_EQ(slurp(file), expected);
-  auto back = ws::read_window_state_file(file);
+  auto back = ws::read_window_state_file(utf8(file));
   EXPECT_EQ(back, (ws::WindowStates{states[0], states[2]}));
 }
 
@@ -198,17 +198,17 @@ TEST(WindowStateFile, WriteCreatesMissingFoldersAndLeavesNoTemporaryFile) {
   TempFolder folder;
   const fs::path config = folder.path() / "config" / "com.example.app";
   const fs::path file = config / ".window-state.json";
-  ASSERT_TRUE(ws::write_window_state_file(file, {{"main", sample_geometry()}}).ok());
-  ASSERT_TRUE(ws::write_window_state_file(file, {{"other", sample_geometry()}}).ok());
+  ASSERT_TRUE(ws::write_window_state_file(utf8(file), {{"main", sample_geometry()}}).ok());
+  ASSERT_TRUE(ws::write_window_state_file(utf8(file), {{"other", sample_geometry()}}).ok());
   EXPECT_EQ(names_in(config), std::vector<std::string>{".window-state.json"});
-  EXPECT_EQ(labels_of(ws::read_window_state_file(file)), std::vector<std::string>{"other"});
+  EXPECT_EQ(labels_of(ws::read_window_state_file(utf8(file))), std::vector<std::string>{"other"});
 }
 
 TEST(WindowStateFile, AFolderThatCannotBeMadeIsAnErrorAndWritesNothing) {
   TempFolder folder;
   const fs::path blocker = folder.path() / "not-a-folder";
   spit(blocker, "plain file");
-  auto status = ws::write_window_state_file(blocker / "app" / ".window-state.json",
+  auto status = ws::write_window_state_file(utf8(blocker / "app" / ".window-state.json"),
                                             {{"main", sample_geometry()}});
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().find("not-a-folder"), std::string::npos) << status.error();
@@ -221,7 +221,7 @@ TEST(WindowStateFile, ARenameThatFailsLeavesNoTemporaryFile) {
   TempFolder folder;
   const fs::path file = folder.path() / ".window-state.json";
   fs::create_directories(file / "occupied");
-  auto status = ws::write_window_state_file(file, {{"main", sample_geometry()}});
+  auto status = ws::write_window_state_file(utf8(file), {{"main", sample_geometry()}});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{".window-state.json"});
   EXPECT_TRUE(fs::is_directory(file / "occupied"));

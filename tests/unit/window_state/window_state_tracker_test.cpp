@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string utf8(const fs::path& p) {
+  const std::u8string text = p.u8string();
+  return {text.begin(), text.end()};
+}
+
 class WindowStateTrackerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,11 +45,11 @@ ws::WindowGeometry normal_at(int32_t x, int32_t y, uint32_t w, uint32_t h) {
 }  // namespace
 
 TEST_F(WindowStateTrackerTest, ASaveKeepsWindowsThatAreNotOpenAndNeverWritesSigninWindows) {
-  ASSERT_TRUE(ws::write_window_state_file(
-                  file_, {{"report", normal_at(5, 6, 300, 200)}, {"main", normal_at(1, 2, 3, 4)}})
+  ASSERT_TRUE(ws::write_window_state_file(utf8(file_), {{"report", normal_at(5, 6, 300, 200)},
+                                                        {"main", normal_at(1, 2, 3, 4)}})
                   .ok());
 
-  auto tracker = ws::open_window_state(file_, {});
+  auto tracker = ws::open_window_state(utf8(file_), {});
   EXPECT_EQ(ws::saved_geometry(tracker, "main"), normal_at(1, 2, 3, 4));
   EXPECT_EQ(ws::saved_geometry(tracker, "settings"), std::nullopt);
 
@@ -54,7 +59,7 @@ TEST_F(WindowStateTrackerTest, ASaveKeepsWindowsThatAreNotOpenAndNeverWritesSign
   EXPECT_EQ(ws::saved_geometry(tracker, "signin-0"), std::nullopt);
   ASSERT_TRUE(ws::save(tracker).ok());
 
-  auto on_disk = ws::read_window_state_file(file_);
+  auto on_disk = ws::read_window_state_file(utf8(file_));
   EXPECT_EQ(on_disk, (ws::WindowStates{{"report", normal_at(5, 6, 300, 200)},
                                        {"main", normal_at(100, 120, 1440, 900)},
                                        {"settings", normal_at(9, 9, 640, 480)}}));
@@ -66,18 +71,18 @@ TEST_F(WindowStateTrackerTest, SigninEntriesInTheFileAreNeitherRestoredNorWritte
     out << R"({"signin-1": {"width": 520, "height": 680, "x": 0, "y": 0, "prev_x": 0,
       "prev_y": 0, "maximized": false, "visible": true, "decorated": true, "fullscreen": false}})";
   }
-  auto tracker = ws::open_window_state(file_, {});
+  auto tracker = ws::open_window_state(utf8(file_), {});
   EXPECT_EQ(ws::saved_geometry(tracker, "signin-1"), std::nullopt);
   ASSERT_TRUE(ws::save(tracker).ok());
-  EXPECT_TRUE(ws::read_window_state_file(file_).empty());
+  EXPECT_TRUE(ws::read_window_state_file(utf8(file_)).empty());
 }
 
 TEST_F(WindowStateTrackerTest, AConfiguredFilterNarrowsTrackingButNeverAdmitsSigninWindows) {
-  auto tracker =
-      ws::open_window_state(file_, [](std::string_view label) { return label != "hidden-helper"; });
+  auto tracker = ws::open_window_state(
+      utf8(file_), [](std::string_view label) { return label != "hidden-helper"; });
   EXPECT_TRUE(ws::tracks(tracker, "main"));
   EXPECT_FALSE(ws::tracks(tracker, "hidden-helper"));
-  auto permissive = ws::open_window_state(file_, [](std::string_view) { return true; });
+  auto permissive = ws::open_window_state(utf8(file_), [](std::string_view) { return true; });
   EXPECT_FALSE(ws::tracks(permissive, "signin-0"));
   ws::remember(permissive, "signin-0", normal_at(1, 1, 1, 1));
   EXPECT_TRUE(permissive.states.empty());
@@ -86,7 +91,7 @@ TEST_F(WindowStateTrackerTest, AConfiguredFilterNarrowsTrackingButNeverAdmitsSig
 // Maximizing keeps the normal-state size and position, so un-maximizing after a restart goes back
 // to them; back in normal state, prev follows the window again.
 TEST_F(WindowStateTrackerTest, MaximizedAndFullScreenCapturesKeepTheNormalSizeAndPosition) {
-  auto tracker = ws::open_window_state(file_, {});
+  auto tracker = ws::open_window_state(utf8(file_), {});
   ws::remember(tracker, "main", normal_at(100, 120, 1000, 700));
 
   ws::WindowGeometry maximized{.width = 1920, .height = 1080, .x = 0, .y = 0, .maximized = true};
@@ -120,7 +125,7 @@ TEST_F(WindowStateTrackerTest, WithoutAConfigurationFolderNothingIsReadOrSaved) 
 
 TEST_F(WindowStateTrackerTest, AnUnwritableFolderFailsTheSaveAndKeepsWhatWasKnown) {
   std::ofstream(folder_ / "blocker") << "x";
-  auto tracker = ws::open_window_state(folder_ / "blocker" / ".window-state.json", {});
+  auto tracker = ws::open_window_state(utf8(folder_ / "blocker" / ".window-state.json"), {});
   ws::remember(tracker, "main", normal_at(1, 2, 3, 4));
   EXPECT_FALSE(ws::save(tracker).ok());
   EXPECT_EQ(ws::saved_geometry(tracker, "main"), normal_at(1, 2, 3, 4));

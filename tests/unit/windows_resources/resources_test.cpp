@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/module_icon.h"
+#include "platform/module_icon.h"
 #include "version_block_windows.h"
 
-namespace pellora::platform::win32 {
+namespace pellora::platform {
 namespace {
 
 constexpr int MASK_ONLY_ICON = 101;
@@ -128,4 +128,4 @@ TEST(DefaultWindowIcon, AMaskOnlyOrMissingIconGivesNone) {
 }
 
 }  // namespace
-}  // namespace pellora::platform::win32
+}  // namespace pellora::platform

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/win32/webview2/environment_loader.h"
 #include "platform/win32/webview2/runtime_locator.h"
-#include "platform/win32/wide_text.h"
 #include "runtime_fixture.h"
 
 namespace {
 
 using namespace pellora::platform::win32::webview2;
-using pellora::platform::win32::to_utf8;
+using pellora::base::to_utf8;
 using pellora::test::Checks;
 using pellora::test::FakeInstall;
 using pellora::test::RuntimeFixture;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "platform/win32/webview2/com_object.h"
 #include "platform/win32/webview2/environment_loader.h"
 #include "platform/win32/webview2/environment_options.h"
 #include "platform/win32/webview2/runtime_locator.h"
 #include "platform/win32/webview2/runtime_overrides.h"
-#include "platform/win32/wide_text.h"
 #include "runtime_fixture.h"
 
 namespace {
 
 using namespace pellora::platform::win32::webview2;
-using pellora::platform::win32::to_utf8;
+using pellora::base::to_utf8;
 using pellora::test::Checks;
 using pellora::test::RuntimeFixture;
 using pellora::test::Scope;
@@ -175,7 +175,7 @@ int main() {
   const std::wstring version = L"120.0.2210.144";
   fixture.install({Scope::PerUser, version, true, true, {}});
 
-  HMODULE loader = LoadLibraryW(pellora::platform::win32::to_wide(PELLORA_WEBVIEW2_LOADER).c_str());
+  HMODULE loader = LoadLibraryW(pellora::base::to_wide(PELLORA_WEBVIEW2_LOADER).c_str());
   checks.expect(loader != nullptr, std::string("load ") + PELLORA_WEBVIEW2_LOADER);
   if (!loader) return checks.exit_code();
   auto available = reinterpret_cast<AvailableVersion>(reinterpret_cast<void*>(

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/wide_text.h"
+#include "base/wide_text.h"
 #include "runtime_fixture.h"
 
 namespace {
 
-using pellora::platform::win32::to_utf8;
-using pellora::platform::win32::to_wide;
+using pellora::base::to_utf8;
+using pellora::base::to_wide;
 using pellora::test::Checks;
 using pellora::test::RuntimeFixture;
 using pellora::test::Scope;

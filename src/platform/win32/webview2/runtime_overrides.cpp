@@ -3,17 +3,34 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <filesystem>
+#include <string>
 
 namespace pellora::platform::win32::webview2 {
 namespace {
 
 constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
 
-std::filesystem::path executable_path() {
+std::wstring executable_path() {
   wchar_t path[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::filesystem::path(std::wstring(path, n < MAX_PATH ? n : 0));
+  return std::wstring(path, n < MAX_PATH ? n : 0);
+}
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Where the last part of `path` begins.
+std::size_t file_name_start(const std::wstring& path) {
+  const std::size_t last = path.find_last_of(L"\\/");
+  return last == std::wstring::npos ? 0 : last + 1;
+}
+
+// The drive ("C:") or server ("\\\\server") a path starts with; empty when it names neither.
+std::wstring root_name(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    return path.substr(0, path.find_first_of(L"\\/", 2));
+  }
+  return L"";
 }
 
 // A policy value as text: REG_SZ as it stands, REG_DWORD as its decimal number.
@@ -69,26 +86,42 @@ std::optional<std::wstring> setting(const wchar_t* policy_name, const wchar_t* v
   return policy(policy_name, program);
 }
 
-// A folder relative to the program's own, as Microsoft documents for both folders.
-std::wstring absolute(const std::wstring& folder, const std::filesystem::path& program_folder) {
-  std::filesystem::path path(folder);
-  if (path.is_relative()) path = program_folder / path;
-  return path.lexically_normal().wstring();
+// A folder relative to the program's own, as Microsoft documents for both folders; one that starts
+// at a root without naming a drive ("\\x") is on the program's drive. The system then resolves "."
+// and ".." and turns every separator into its own.
+std::wstring absolute(const std::wstring& folder, const std::wstring& program_folder) {
+  std::wstring path;
+  if (!root_name(folder).empty()) {
+    path = folder;
+  } else if (!folder.empty() && is_separator(folder[0])) {
+    path = root_name(program_folder) + folder;
+  } else {
+    path = program_folder + L"\\" + folder;
+  }
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  return full;
 }
 
 }  // namespace
 
 RuntimeOverrides read_runtime_overrides() {
-  const std::filesystem::path executable = executable_path();
-  const std::wstring program = executable.filename().wstring();
+  const std::wstring executable = executable_path();
+  const std::size_t name_start = file_name_start(executable);
+  const std::wstring program = executable.substr(name_start);
+  const std::wstring program_folder = executable.substr(0, name_start ? name_start - 1 : 0);
   RuntimeOverrides overrides;
   if (auto folder =
           setting(L"BrowserExecutableFolder", L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", program)) {
-    overrides.browser_folder = absolute(*folder, executable.parent_path());
+    overrides.browser_folder = absolute(*folder, program_folder);
   }
   // The user data folder has an environment variable and no policy.
   if (auto folder = variable(L"WEBVIEW2_USER_DATA_FOLDER")) {
-    overrides.user_data_folder = absolute(*folder, executable.parent_path());
+    overrides.user_data_folder = absolute(*folder, program_folder);
   }
   // "1" reverses the search; the search kind's 1 is "least stable first" too.
   auto preference =

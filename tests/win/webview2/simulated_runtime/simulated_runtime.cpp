@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "log_text.h"
 #include "platform/win32/webview2/com_object.h"
-#include "platform/win32/wide_text.h"
 
 namespace {
 
 using namespace pellora::platform::win32::webview2;
-using pellora::platform::win32::to_utf8;
-using pellora::platform::win32::to_wide;
+using pellora::base::to_utf8;
+using pellora::base::to_wide;
 
 // ---- log, commands, tasks -----------------------------------------------------------------------
 

@@ -1,18 +1,20 @@
-#include "platform/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
-namespace pellora::platform {
+namespace pellora::base {
 namespace {
 
-std::string errno_text(const std::string& what, const std::filesystem::path& path, int err) {
-  return what + " " + path.string() + ": " + std::strerror(err);
+std::string errno_text(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -27,10 +29,35 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& file_name) {
+  constexpr auto STALE_AFTER = std::chrono::minutes(1);
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : entries) {
+    if (!is_temporary_of(entry.path().filename().string(), file_name)) continue;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    const auto written = entry.last_write_time(ec);
+    if (ec || now - written < STALE_AFTER) continue;
+    std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 }  // namespace
 
-std::optional<std::string> read_small_file(const std::filesystem::path& file,
-                                           std::size_t max_size) {
+Result<std::string> prepare_folder_of(const std::string& file) {
+  const std::filesystem::path path(file);
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail("cannot create folder " + folder.string() + ": " + ec.message());
+  remove_stale_temporaries(folder, path.filename().string());
+  return folder.string();
+}
+
+std::optional<std::string> read_small_file(const std::string& file, std::size_t max_size) {
   // Plain descriptors: the standard streams throw from inside the library when the path names a
   // folder, and nothing may escape this function.
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -57,13 +84,15 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file,
   return text;
 }
 
-Status replace_file(const std::filesystem::path& file, std::string_view text) {
+Status replace_file(const std::string& file, std::string_view text) {
   auto prepared = prepare_folder_of(file);
   if (!prepared) return fail(prepared.error());
-  const std::filesystem::path& folder = *prepared;
+  const std::string& folder = *prepared;
 
   // Same folder as the target, so the rename stays on one file system and is atomic.
-  std::string temp = (folder / (file.filename().string() + ".XXXXXX")).string();
+  std::string temp = (std::filesystem::path(folder) /
+                      (std::filesystem::path(file).filename().string() + ".XXXXXX"))
+                         .string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno_text("cannot create a temporary file in", folder, errno));
 
@@ -91,4 +120,4 @@ Status replace_file(const std::filesystem::path& file, std::string_view text) {
   return ok();
 }
 
-}  // namespace pellora::platform
+}  // namespace pellora::base

@@ -1,11 +1,11 @@
-#include "platform/win32/module_icon.h"
+#include "platform/module_icon.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace pellora::platform::win32 {
+namespace pellora::platform {
 namespace {
 
 // Reads `bitmap` as top-down 32-bit pixels (blue, green, red, alpha).
@@ -70,4 +70,4 @@ std::optional<RgbaImage> load_module_icon(int resource_id) {
   return image;
 }
 
-}  // namespace pellora::platform::win32
+}  // namespace pellora::platform
