@@ -4,8 +4,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/updater/pass_trust.h"
 #include "platform/updater/printable.h"
 #include "qel_update/feed_override.h"
+#include "qel_update/first_page.h"
 #include "qel_update/install_kind.h"
 #include "qel_update/ready.h"
 #include "qel_update/update_thread.h"
@@ -83,15 +85,20 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
 }
 
 LoopSeams default_loop_seams() {
-  return {[](platform::App& app) { return check_and_download(app); },
+  return {[](platform::App& app) {
+            const updater::PassTrust trust;
+            return check_and_download(app);
+          },
           [](std::chrono::seconds interval) {
             std::this_thread::sleep_for(interval);
             return true;
           },
-          write_stderr_line};
+          write_stderr_line,
+          [](platform::App& app) { (void)wait_for_first_page(app, FIRST_CHECK_LATEST); }};
 }
 
 void run_update_loop(platform::App& app, const LoopSeams& seams) {
+  if (seams.before_first_pass) seams.before_first_pass(app);
   for (;;) {
     Status pass = seams.pass(app);
     // The text may quote what a server sent; the line carries no raw byte of it.

@@ -9,6 +9,7 @@
 
 #include "memory_platform.h"
 #include "qel_update/feed_override.h"
+#include "qel_update/first_page.h"
 #include "qel_update/install_on_exit.h"
 #include "qel_update/ready.h"
 #include "qel_update/status_command.h"
@@ -341,6 +342,63 @@ TEST_F(QelUpdate, StartRegistersReadyOnceAndRunsTheFirstPassAtOnceOnItsOwnThread
   ASSERT_EQ(name.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(name.get(), "qel-update");
   EXPECT_EQ(platform::state(app).try_get<Ready>(), first);  // the first registration stays
+}
+
+TEST_F(QelUpdate, TheWaitBeforeTheFirstPassRunsOnceAndOnlyBeforeIt) {
+  std::vector<std::string> order;
+  LoopSeams loop;
+  loop.before_first_pass = [&](platform::App&) { order.push_back("wait"); };
+  loop.pass = [&](platform::App&) {
+    order.push_back("pass");
+    return ok();
+  };
+  loop.sleep = [&](std::chrono::seconds) {
+    order.push_back("sleep");
+    return order.size() < 5;
+  };
+  run_update_loop(*app_, loop);
+  EXPECT_EQ(order, (std::vector<std::string>{"wait", "pass", "sleep", "pass", "sleep"}));
+}
+
+// The first check waits for the main window's first page: until its load ends, whichever thread
+// reports it and whether before or during the wait, or until the bound at the latest.
+TEST(FirstPage, TheWaitEndsWithThePagesLoadOrAtTheBound) {
+  {
+    auto& app = memory::make_app(platform::ShellConfig{});
+    EXPECT_FALSE(wait_for_first_page(app, std::chrono::milliseconds(1)));  // nothing ended
+  }
+  {
+    auto& app = memory::make_app(platform::ShellConfig{});
+    note_first_page_ended(app);
+    note_first_page_ended(app);  // a later load changes nothing
+    EXPECT_TRUE(wait_for_first_page(app, std::chrono::milliseconds(0)));
+  }
+  {
+    auto& app = memory::make_app(platform::ShellConfig{});
+    auto waited = std::async(std::launch::async, [&] {
+      return wait_for_first_page(app, std::chrono::hours(1));
+    });
+    note_first_page_ended(app);
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(waited.get());
+  }
+}
+
+// The program's loop waits for the page: a page that has ended lets the first pass go.
+TEST(FirstPage, TheProgramsLoopWaitsForThePage) {
+  auto& app = memory::make_app(platform::ShellConfig{});
+  LoopSeams loop = default_loop_seams();
+  ASSERT_TRUE(loop.before_first_pass);
+  std::promise<void> passed;
+  loop.pass = [&](platform::App&) {
+    passed.set_value();
+    return ok();
+  };
+  loop.sleep = [](std::chrono::seconds) { return false; };
+  auto running = std::async(std::launch::async, [&] { run_update_loop(app, loop); });
+  note_first_page_ended(app);
+  ASSERT_EQ(passed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  running.get();
 }
 
 TEST_F(QelUpdate, TheCommandAnswersOnlyItsExactName) {
