@@ -149,6 +149,17 @@ def memory_kb(pid):
     return values
 
 
+def largest_anonymous_mapping_kb(pid):
+    """The anonymous memory of the process's largest anonymous mapping (smaps), in kB: a memory
+    arena or a store that one piece of work built and kept shows here whole."""
+    largest = 0
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            if line.startswith("Anonymous:"):
+                largest = max(largest, int(line.split()[1]))
+    return largest
+
+
 class BusyLoops:
     """A fixed number of busy loops pinned to the measured cores, as a user's machine runs other
     programs beside the one starting."""

@@ -98,7 +98,6 @@ LoopSeams default_loop_seams() {
 }
 
 void run_update_loop(platform::App& app, const LoopSeams& seams) {
-  if (seams.before_first_pass) seams.before_first_pass(app);
   for (;;) {
     Status pass = seams.pass(app);
     // The text may quote what a server sent; the line carries no raw byte of it.
@@ -116,6 +115,9 @@ void start_update_task(platform::App& app, LoopSeams seams) {
   platform::App* handle = &app;  // valid until the process ends
   try {
     std::thread([handle, seams = std::move(seams)] {
+      // Before the thread's own set-up, which loads and starts the TLS library: that is work the
+      // page's load does not need either.
+      if (seams.before_first_pass) seams.before_first_pass(*handle);
       prepare_update_thread();
       run_update_loop(*handle, seams);
     }).detach();

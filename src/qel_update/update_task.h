@@ -42,18 +42,19 @@ struct LoopSeams {
   // Sleeps for the interval; returning false ends the loop (the program's never does).
   std::function<bool(std::chrono::seconds)> sleep;
   std::function<void(std::string_view line)> write_line;
-  // Runs once, before the first pass; unset: the first pass starts at once. Default: waits for
-  // the main window's first page, FIRST_CHECK_LATEST at the longest.
+  // Runs first on the update thread, before its set-up and the first pass; unset: the first pass
+  // starts at once. Default: waits for the main window's first page, FIRST_CHECK_LATEST at the
+  // longest.
   std::function<void(platform::App&)> before_first_pass;
 };
 LoopSeams default_loop_seams();
 
-// The loop of the update thread: the wait before the first pass, then a pass, its failure line if
-// any, and CHECK_INTERVAL of sleep.
+// The loop of the update thread: a pass, its failure line if any, then CHECK_INTERVAL of sleep.
 void run_update_loop(platform::App& app, const LoopSeams& seams);
 
 // Registers Ready (a second registration keeps the first) and starts the detached thread
-// "qel-update". If the thread cannot start, the shell runs without self-update, silently.
+// "qel-update", which waits as `before_first_pass` says, sets itself up and runs the loop. If the
+// thread cannot start, the shell runs without self-update, silently.
 void start_update_task(platform::App& app);
 void start_update_task(platform::App& app, LoopSeams seams);
 

@@ -344,20 +344,34 @@ TEST_F(QelUpdate, StartRegistersReadyOnceAndRunsTheFirstPassAtOnceOnItsOwnThread
   EXPECT_EQ(platform::state(app).try_get<Ready>(), first);  // the first registration stays
 }
 
-TEST_F(QelUpdate, TheWaitBeforeTheFirstPassRunsOnceAndOnlyBeforeIt) {
-  std::vector<std::string> order;
+TEST_F(QelUpdate, TheThreadWaitsOnceBeforeItsSetUpAndTheFirstPassOnly) {
+  auto& app = memory::make_app(platform::ShellConfig{});
+  std::vector<std::string> order;  // written by the update thread alone
+  std::promise<std::vector<std::string>> finished;
   LoopSeams loop;
-  loop.before_first_pass = [&](platform::App&) { order.push_back("wait"); };
+  loop.before_first_pass = [&](platform::App&) {
+    order.push_back("wait on " + test_system::current_thread_name());
+  };
   loop.pass = [&](platform::App&) {
-    order.push_back("pass");
+    order.push_back("pass on " + test_system::current_thread_name());
     return ok();
   };
   loop.sleep = [&](std::chrono::seconds) {
-    order.push_back("sleep");
-    return order.size() < 5;
+    order.emplace_back("sleep");
+    if (order.size() < 5) return true;
+    finished.set_value(order);
+    return false;
   };
-  run_update_loop(*app_, loop);
-  EXPECT_EQ(order, (std::vector<std::string>{"wait", "pass", "sleep", "pass", "sleep"}));
+  start_update_task(app, loop);
+  auto done = finished.get_future();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const std::vector<std::string> seen = done.get();
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].rfind("wait on ", 0), 0u);
+  EXPECT_NE(seen[0], "wait on qel-update");  // before the thread's own set-up
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 1, seen.end()),
+            (std::vector<std::string>{"pass on qel-update", "sleep", "pass on qel-update",
+                                      "sleep"}));
 }
 
 // The first check waits for the main window's first page: until its load ends, whichever thread
@@ -384,8 +398,8 @@ TEST(FirstPage, TheWaitEndsWithThePagesLoadOrAtTheBound) {
   }
 }
 
-// The program's loop waits for the page: a page that has ended lets the first pass go.
-TEST(FirstPage, TheProgramsLoopWaitsForThePage) {
+// The program's thread waits for the page: the page's ended load lets its first pass go.
+TEST(FirstPage, TheProgramsThreadStartsItsFirstPassOnceThePageHasEnded) {
   auto& app = memory::make_app(platform::ShellConfig{});
   LoopSeams loop = default_loop_seams();
   ASSERT_TRUE(loop.before_first_pass);
@@ -395,10 +409,9 @@ TEST(FirstPage, TheProgramsLoopWaitsForThePage) {
     return ok();
   };
   loop.sleep = [](std::chrono::seconds) { return false; };
-  auto running = std::async(std::launch::async, [&] { run_update_loop(app, loop); });
+  start_update_task(app, loop);
   note_first_page_ended(app);
   ASSERT_EQ(passed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  running.get();
 }
 
 TEST_F(QelUpdate, TheCommandAnswersOnlyItsExactName) {
