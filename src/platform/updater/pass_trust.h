@@ -7,7 +7,6 @@
 // that ask for the default store get a copy of the same system store made for the pass; when it
 // ends the copy goes, and the memory it took is handed back to the system. The checks are the
 // same as with the backend's own store. Nothing on Windows, whose system store belongs to the OS.
-#include <memory>
 
 namespace pellora::platform::updater {
 
