@@ -86,8 +86,14 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
 
 LoopSeams default_loop_seams() {
   return {[](platform::App& app) {
-            const updater::PassTrust trust;
-            return check_and_download(app);
+            Status pass = [&] {
+              const updater::PassTrust trust;
+              return check_and_download(app);
+            }();
+            // The parsed store's pages stay resident in this thread's arena until they are given
+            // back, which the event loop does: this thread runs at idle priority.
+            platform::post_task(app, [](platform::App&) { updater::return_freed_memory(); });
+            return pass;
           },
           [](std::chrono::seconds interval) {
             std::this_thread::sleep_for(interval);

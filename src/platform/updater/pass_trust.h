@@ -5,8 +5,9 @@
 // for it and keeps the result for the life of the process: some 8 MiB of resident memory in the
 // thread that asked, for a pass that runs every six hours. While a PassTrust lives, connections
 // that ask for the default store get a copy of the same system store made for the pass; when it
-// ends the copy goes, and the memory it took is handed back to the system. The checks are the
-// same as with the backend's own store. Nothing on Windows, whose system store belongs to the OS.
+// ends the copy goes, and return_freed_memory() hands the pages it took back to the system. The
+// checks are the same as with the backend's own store. Nothing on Windows, whose system store
+// belongs to the OS.
 
 namespace pellora::platform::updater {
 
@@ -23,5 +24,11 @@ class PassTrust {
  private:
   void* store_ = nullptr;  // the GTlsDatabase made for the pass, on Linux
 };
+
+// Gives the pages that freed memory still holds, in every thread's allocation arena, back to the
+// system. It takes each arena's lock in turn, the main thread's too, so it belongs on a thread of
+// normal priority: one at idle priority could hold that lock for as long as the machine is busy.
+// Nothing on Windows.
+void return_freed_memory();
 
 }  // namespace pellora::platform::updater

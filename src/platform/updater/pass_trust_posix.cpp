@@ -39,9 +39,8 @@ PassTrust::~PassTrust() {
   if (!store_) return;
   g_tls_backend_set_default_database(g_tls_backend_get_default(), nullptr);
   g_object_unref(store_);
-  // The parsed store lived in this thread's allocation arena, whose freed pages stay resident
-  // until they are given back.
-  malloc_trim(0);
 }
+
+void return_freed_memory() { malloc_trim(0); }
 
 }  // namespace pellora::platform::updater

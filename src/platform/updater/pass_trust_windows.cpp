@@ -5,4 +5,6 @@ namespace pellora::platform::updater {
 PassTrust::PassTrust() = default;
 PassTrust::~PassTrust() = default;
 
+void return_freed_memory() {}
+
 }  // namespace pellora::platform::updater
