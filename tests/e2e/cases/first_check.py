@@ -45,8 +45,9 @@ def first_check_waits_for_the_first_page_load(w):
     p.wait_window(MAIN_TITLE, timeout=30)
     w.server.wait_for(since=mark, host=APP_HOST, path=IMAGE, timeout=30,
                       what="the page's image request")
-    # The page waits for its image well within the check's latest start, then ends its load.
-    w.settle(1.5)
+    # The page waits for its image a while, well within the check's latest start, then ends its
+    # load.
+    w.settle(0.5)
     release.set()
     loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
     feed = w.server.wait_for(since=mark, host=FEED_HOST, timeout=30, what="the update check")
