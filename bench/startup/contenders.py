@@ -149,6 +149,22 @@ def memory_kb(pid):
     return values
 
 
+def largest_anonymous_mapping_kb(pid):
+    """The resident memory of the process's largest mapping of no file and no name (smaps), in kB:
+    a thread's memory arena, where a store that one piece of work built and kept shows whole. (A
+    library's copied-on-write pages and the main heap are left out.)"""
+    largest = 0
+    unnamed = False
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            fields = line.split()
+            if "-" in fields[0] and len(fields) >= 5 and ":" not in fields[0]:
+                unnamed = len(fields) == 5  # address, rights, offset, device, inode: no path
+            elif unnamed and fields[0] == "Anonymous:":
+                largest = max(largest, int(fields[1]))
+    return largest
+
+
 class BusyLoops:
     """A fixed number of busy loops pinned to the measured cores, as a user's machine runs other
     programs beside the one starting."""

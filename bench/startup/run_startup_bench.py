@@ -30,6 +30,9 @@ def main():
                         help="NAME=PATH: another build of the program, a contender named NAME")
     parser.add_argument("--no-memory", action="store_true",
                         help="skip the memory figures (and their 3 s wait after each load)")
+    parser.add_argument("--smaps", action="store_true",
+                        help="keep each contender's /proc/PID/smaps of its last start, 3 s after "
+                        "the load event, as NAME.smaps in the output folder")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     program = os.path.join(build, "pellora")
@@ -47,7 +50,8 @@ def main():
                PELLORA_STARTUP_JSON=os.path.join(out, "runs.json"),
                PELLORA_BENCH_CORES=args.cores, PELLORA_BENCH_MODES=args.modes,
                PELLORA_BENCH_CONTENDERS=args.contenders,
-               PELLORA_STARTUP_MEMORY="0" if args.no_memory else "1")
+               PELLORA_STARTUP_MEMORY="0" if args.no_memory else "1",
+               PELLORA_STARTUP_SMAPS="1" if args.smaps else "0")
     if args.busy is not None:
         env["PELLORA_BENCH_BUSY"] = str(args.busy)
     return subprocess.call(

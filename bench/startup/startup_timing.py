@@ -11,7 +11,8 @@ busy loops on the measured cores. Each start is timed from spawn to
 and measured in its first process (the UI process; chromium's browser process):
   - cpu: user and system CPU time when the beacon arrives, and per thread (named by the thread's
     name) for the release program;
-  - pss, anon: proportional set size and anonymous memory 3 s after the beacon.
+  - pss, anon: proportional set size and anonymous memory 3 s after the beacon;
+  - largest: the resident memory of the largest mapping of no file then (smaps).
 Paired ratios (release / other, same round and mode) are the figures to read: on a shared machine
 interleaved runs share whatever else the machine is doing.
 
@@ -26,6 +27,7 @@ import ctypes.util
 import json
 import os
 import select
+import shutil
 import signal
 import threading
 import time
@@ -147,9 +149,12 @@ def start_once(w, watcher, name, cores, log, measure_memory):
         if measure_memory:
             time.sleep(max(0.0, loaded.time + MEMORY_AFTER - time.monotonic()))
             memory = c.memory_kb(proc.pid)
+            memory["largest"] = c.largest_anonymous_mapping_kb(proc.pid)
+            if os.environ.get("PELLORA_STARTUP_SMAPS") == "1":
+                shutil.copy("/proc/%d/smaps" % proc.pid, os.path.join(w.out, name + ".smaps"))
         return {"map": (mapped - spawned) * 1000.0, "load": (loaded.time - spawned) * 1000.0,
                 "cpu": cpu, "threads": threads, "pss": memory.get("Pss"),
-                "anon": memory.get("Anonymous")}
+                "anon": memory.get("Anonymous"), "largest": memory.get("largest")}
     finally:
         c.stop(proc, gentle=False)
 
@@ -193,10 +198,11 @@ def report(runs, names, rounds, cores, busy):
     print("\nloopback: %d rounds, cores %s, busy mode %d loops, load average %s" % (
         rounds, ",".join(map(str, sorted(cores))), busy, c.load_average()))
     print("spawn to window map and to the app page's load event; CPU of the first process at the "
-          "load event; PSS and anonymous memory %.0f s after it" % MEMORY_AFTER)
+          "load event; PSS, anonymous memory and the largest mapping of no file %.0f s after it"
+          % MEMORY_AFTER)
     for mode, by_name in runs.items():
         for key, unit in (("map", "ms"), ("load", "ms"), ("cpu", "ms"), ("pss", "kB"),
-                          ("anon", "kB")):
+                          ("anon", "kB"), ("largest", "kB")):
             rows = [("%s %s (%s)" % (n, key, unit), [r[key] for r in by_name[n] if r[key]], False)
                     for n in names]
             for other in names:

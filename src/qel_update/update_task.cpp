@@ -4,8 +4,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/updater/pass_trust.h"
 #include "platform/updater/printable.h"
 #include "qel_update/feed_override.h"
+#include "qel_update/first_page.h"
 #include "qel_update/install_kind.h"
 #include "qel_update/ready.h"
 #include "qel_update/update_thread.h"
@@ -84,12 +86,22 @@ Status check_and_download(platform::App& app, const PassSeams& seams) {
 }
 
 LoopSeams default_loop_seams() {
-  return {[](platform::App& app) { return check_and_download(app); },
+  return {[](platform::App& app) {
+            Status pass = [&] {
+              const updater::PassTrust trust;
+              return check_and_download(app);
+            }();
+            // The parsed store's pages stay resident in this thread's arena until they are given
+            // back, which the event loop does: this thread runs at idle priority.
+            platform::post_task(app, [](platform::App&) { updater::return_freed_memory(); });
+            return pass;
+          },
           [](std::chrono::seconds interval) {
             std::this_thread::sleep_for(interval);
             return true;
           },
-          write_stderr_line};
+          write_stderr_line,
+          [](platform::App& app) { (void)wait_for_first_page(app, FIRST_CHECK_LATEST); }};
 }
 
 void run_update_loop(platform::App& app, const LoopSeams& seams) {
@@ -110,6 +122,9 @@ void start_update_task(platform::App& app, LoopSeams seams) {
   platform::App* handle = &app;  // valid until the process ends
   try {
     std::thread([handle, seams = std::move(seams)] {
+      // Before the thread's own set-up, which loads and starts the TLS library: that is work the
+      // page's load does not need either.
+      if (seams.before_first_pass) seams.before_first_pass(*handle);
       prepare_update_thread();
       run_update_loop(*handle, seams);
     }).detach();

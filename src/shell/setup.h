@@ -16,6 +16,8 @@ namespace pellora::shell {
 struct UpdateHooks {
   std::function<void(platform::App&)> start_update_task;
   std::function<void(platform::App&)> install_on_exit;
+  // The main window's page ended a load: the first update check waits for that.
+  std::function<void(platform::App&)> first_page_ended;
   platform::CommandTable commands;  // the self-update's bridge commands
 };
 UpdateHooks real_update_hooks();
@@ -24,7 +26,8 @@ UpdateHooks real_update_hooks();
 std::string missing_main_message(const platform::ShellConfig& config);
 
 // In order: the menu label, the "main" entry, the maximized adjustment, `app_url`, first
-// run, the window builder and its handlers, the window, the menu and its handler, the update task;
+// run, the window builder and its handlers (with the updater, the report of the page's load that
+// the first update check waits for), the window, the menu and its handler, the update task;
 // and what a second start does when the main window has been closed (it is built again). Fails when
 // there is no "main" entry, or when the window or the menu cannot be built.
 // `backend_hosts`: the application's back ends, which the main window connects to early.

@@ -80,6 +80,7 @@ struct Window {
   NavigationRefusedHandler on_navigation_refused;
   NewWindowHandler on_new_window;
   PermissionHandler on_permission;
+  std::function<void()> on_load_ended;
   bool zoom_hotkeys = false;
   bool place_at_requested_position = false;  // a pop-up takes the position the page asked for
   bool position_requested = false;  // ...and the page's window.open named one (0,0 included)
@@ -263,6 +264,9 @@ void retry_after_time_out(Window& window, const std::string& address);
 
 // error_status.cpp: an error status that comes without a page of its own shows the error page.
 void watch_error_statuses(Window& window);
+
+// load_ended.cpp: the window's on_load_ended runs when a load of its main frame ends.
+void watch_load_ended(Window& window);
 
 // crash_recovery.cpp
 void watch_web_process(App& app, Window& window);

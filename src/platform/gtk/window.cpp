@@ -324,6 +324,7 @@ Status build_window(App& app, WindowBuilder builder) {
   window.on_navigation_refused = std::move(builder.on_navigation_refused);
   window.on_new_window = std::move(builder.on_new_window);
   window.on_permission = std::move(builder.on_permission);
+  window.on_load_ended = std::move(builder.on_load_ended);
   window.zoom_hotkeys = entry.zoom_hotkeys_enabled;
   window.explicit_position = builder.position;
   if (!window.explicit_position && entry.x && entry.y)
@@ -370,6 +371,7 @@ Status build_window(App& app, WindowBuilder builder) {
   gtk::connect_hooks(app, window);
   gtk::watch_load_failures(app, window);
   gtk::watch_web_process(app, window);
+  gtk::watch_load_ended(window);
   gtk::connect_browser_keys(app, window);
   gtk::enable_spell_checking_on_first_input(window.view);
   gtk::attach_menu_bar(app, window);

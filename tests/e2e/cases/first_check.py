@@ -1,0 +1,75 @@
+"""When the first update check starts: once the main window's first page has ended its load, so
+the check's TLS set-up and request do not take the cores and connections the page needs, and a few
+seconds after start-up at the latest, so a page that never ends its load cannot hold the check.
+
+The app page of these cases holds its load on an image whose answer the test controls."""
+
+import threading
+import time
+
+from harness import APP_HOST, APP_URL, FEED_HOST, MAIN_TITLE, check
+
+IMAGE = "/held-image.gif"
+# A one-pixel GIF.
+PIXEL = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
+         b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+
+
+def serve_page_held_on_image(w, release):
+    """The app page, whose load event waits for IMAGE; IMAGE is answered once `release` (a
+    threading.Event) is set, or after 40 s. Returns a list that receives the answer's time."""
+    answered = []
+
+    def page(request):
+        return 200, {"Content-Type": "text/html; charset=utf-8"}, (
+            b'<!doctype html><meta charset="utf-8"><title>held</title>'
+            b'<script src="/__e2e/e2e.js"></script><img src="%s" width="1" height="1">'
+            % IMAGE.encode())
+
+    def image(request):
+        release.wait(40)
+        answered.append(time.monotonic())
+        return 200, {"Content-Type": "image/gif", "Cache-Control": "no-store"}, PIXEL
+
+    w.server.route(APP_HOST, "/", page)
+    w.server.route(APP_HOST, IMAGE, image)
+    return answered
+
+
+def first_check_waits_for_the_first_page_load(w):
+    release = threading.Event()
+    answered = serve_page_held_on_image(w, release)
+    w.mark_first_run_done()
+    mark = w.server.mark()
+    p = w.start()
+    p.wait_window(MAIN_TITLE, timeout=30)
+    w.server.wait_for(since=mark, host=APP_HOST, path=IMAGE, timeout=30,
+                      what="the page's image request")
+    # The page waits for its image a while, well within the check's latest start, then ends its
+    # load.
+    w.settle(0.5)
+    release.set()
+    loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
+    feed = w.server.wait_for(since=mark, host=FEED_HOST, timeout=30, what="the update check")
+    check(loaded and answered, "the page's image was not answered")
+    check(feed.time > answered[0],
+          "the update check began while the page was still loading (%.3f s before the page's "
+          "image was answered)" % (answered[0] - feed.time))
+    p.stop()
+
+
+def first_check_starts_while_a_page_never_ends_its_load(w):
+    release = threading.Event()
+    answered = serve_page_held_on_image(w, release)
+    w.mark_first_run_done()
+    mark = w.server.mark()
+    try:
+        p = w.start()
+        p.wait_window(MAIN_TITLE, timeout=30)
+        w.server.wait_for(since=mark, host=FEED_HOST, timeout=20,
+                          what="the update check while the page still loads")
+        check(not answered, "the page's image was answered")
+        check(not w.server.find(since=mark, beacon="loaded"), "the held page finished its load")
+    finally:
+        release.set()
+    p.stop()
