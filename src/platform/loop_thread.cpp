@@ -22,13 +22,20 @@ bool on_loop_thread() {
   return recorded == std::thread::id{} || recorded == std::this_thread::get_id();
 }
 
-#ifndef NDEBUG
+#ifdef PELLORA_THREAD_CHECK
+bool loop_thread_checked() { return true; }
+
 void check_loop_thread(std::string_view entry_point) {
   if (on_loop_thread()) return;
   std::fprintf(stderr, "%.*s called off the event-loop thread\n",
                static_cast<int>(entry_point.size()), entry_point.data());
+  std::fflush(stderr);
   std::abort();
 }
+#else
+bool loop_thread_checked() { return false; }
+
+void check_loop_thread(std::string_view) {}
 #endif
 
 }  // namespace pellora::platform

@@ -136,15 +136,4 @@ void install_bridge(App& app, WebKitWebContext* context) {
 
 }  // namespace gtk
 
-Status emit_to(App& app, std::string_view label, std::string_view event,
-               const nlohmann::json& payload) {
-  // Callers may be on any thread; web views are only touched on the event loop.
-  if (!post_task(app, [target = std::string(label), name = std::string(event), payload](App& a) {
-        bridge::deliver_event(a, *a.bridge, name, target, payload);
-      })) {
-    return fail("the event loop has ended");
-  }
-  return ok();
-}
-
 }  // namespace pellora::platform

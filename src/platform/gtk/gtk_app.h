@@ -14,6 +14,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/core/native.h"
 #include "platform/downloads/unprompted.h"
 #include "platform/gtk/compat.h"
 #include "platform/gtk/owned.h"
@@ -126,41 +127,17 @@ struct SharedContent {
 
 }  // namespace gtk
 
-struct App {
-  AppBuilder registered;
-  ShellConfig config;
-  acl::PermissionTable permissions;
-  const LocalContent* local_content = nullptr;
-  std::string version;
-  StateRegistry registry;
-  std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
-
+// The toolkit's part of the application (platform/core/native.h).
+struct NativeApp {
   gtk::Ref<WebKitWebContext> context;  // shared by every window without a proxy of its own
   std::map<std::string, gtk::Ref<WebKitWebContext>> proxied_contexts;  // proxy address -> context
   std::string data_dir, cache_dir;
 
   std::vector<std::unique_ptr<gtk::Window>> windows;
-  std::optional<Menu> menu;
-  std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
-  // Set when the window-state facility is registered: what is known of every tracked window.
-  std::optional<window_state::WindowStateTracker> window_state;
 
-  std::function<void(App&, RunEventKind)> on_run_event;
-  std::atomic<bool> loop_running{false};
-  std::atomic<bool> loop_ended{false};
-  bool exiting = false;
-  int exit_status = 0;
-
-  // Set while a window's handler decides on a page's navigation or new-window request: an address
-  // it hands to the default handler is judged by these circumstances.
-  std::optional<opener::LaunchCircumstances> launch_context;
   gtk::Ref<GApplication> application;  // holds the program's name on the session bus
-  // single_instance.cpp: builds the main window again for a second start.
-  std::function<void(App&)> main_window_missing;
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
-  std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
-  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
   // The GL driver's early load on a machine without a GPU (renderer_choice.cpp): the thread, and
   // the display it opened (an EGLDisplay), read once the thread is joined.
   std::thread gl_driver_load;
@@ -171,8 +148,6 @@ namespace gtk {
 
 Window* find_window(App& app, std::string_view label);
 Window* find_window(App& app, WebKitWebView* view);
-// Announces the exit request, saves, announces the exit and ends the loop; runs once.
-void request_exit(App& app, int status);
 // Runs `task` once from the event loop when nothing of higher `priority` waits; what it captures
 // lives until then (or until the loop is torn down). Safe from any thread.
 void run_when_idle(int priority, std::function<void()> task);

@@ -5,7 +5,6 @@
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
-#include "platform/loop_thread.h"
 #include "platform/window_state/filter.h"
 
 namespace pellora::platform {
@@ -35,13 +34,10 @@ bool restore_and_watch(App& app, Window& window, bool configured_visible) {
 
 }  // namespace gtk
 
-Status save_window_state(App& app) {
-  check_loop_thread("save_window_state");
-  if (!app.window_state) return fail("the window-state facility is not registered");
-  for (auto& window : app.windows) {
+void native::capture_window_state(App& app) {
+  for (auto& window : app.native->windows) {
     gtk::remember_window(*app.window_state, window->label, window->window);
   }
-  return window_state::save(*app.window_state);
 }
 
 }  // namespace pellora::platform

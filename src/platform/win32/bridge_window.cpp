@@ -21,9 +21,7 @@ using nlohmann::json;
 using win32::Window;
 
 Window* target_window(App& app, const FacilityCall& call) {
-  std::string label = call.caller.window;
-  if (auto it = call.args.find("label"); it != call.args.end() && it->is_string()) label = *it;
-  return win32::find_window(app, label);
+  return win32::find_window(app, core::target_label(call));
 }
 
 // The scale the system draws the window at (this program is per-monitor aware): its monitor's.
@@ -204,8 +202,9 @@ bool run_in_webview(App& app, std::string_view webview, const std::string& scrip
 }  // namespace
 
 BackendParts backend_parts() {
-  return {window_commands(), webview_commands(), labels_of_windows<App>,
-          desktop_unsupported_commands(), run_in_webview};
+  return {window_commands(), webview_commands(),
+          [](App& app) { return labels_of_windows(*app.native); }, desktop_unsupported_commands(),
+          run_in_webview};
 }
 
 }  // namespace pellora::platform::bridge

@@ -1,7 +1,6 @@
 // The window-state facility in the running application: the tracker is opened at build, every
 // tracked window is restored on creation and kept current while it is shown, and a save captures
 // the live windows before writing the file.
-#include <cassert>
 #include <filesystem>
 
 #include "platform/win32/wide_text.h"
@@ -59,11 +58,8 @@ void forget_visible(App& app, Window& window) {
 
 }  // namespace win32
 
-Status save_window_state(App& app) {
-  assert(win32::on_loop_thread(app));
-  if (!app.window_state) return fail("the window-state facility is not registered");
-  for (auto& window : app.windows) win32::remember_shown(app, *window);
-  return window_state::save(*app.window_state);
+void native::capture_window_state(App& app) {
+  for (auto& window : app.native->windows) win32::remember_shown(app, *window);
 }
 
 }  // namespace pellora::platform
