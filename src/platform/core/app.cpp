@@ -44,7 +44,7 @@ void window_destroyed(App& app, const std::string& label) {
   if (app.registered.window_event_handler) {
     app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::Destroyed});
   }
-  if (native::window_count(app) == 0 && !app.exiting) request_exit(app, 0);
+  if (app.windows.empty() && !app.exiting) request_exit(app, 0);
 }
 
 void request_exit(App& app, int status) {

@@ -1,8 +1,8 @@
 #pragma once
-// The application record behind the platform handle, the same for every backend: what was
-// registered and built from, the bridge, the menu and its handlers, the window-state tracker, the
-// event loop's progress and the opener's circumstances. It owns the toolkit's part (`native`),
-// which each backend defines for itself (platform/core/native.h).
+// The application and window records behind the platform handles, the same for every backend:
+// what was registered and built from, the windows, the bridge, the menu and its handlers, the
+// window-state tracker, the event loop's progress and the opener's circumstances. Each owns the
+// toolkit's part (`native`), which each backend defines for itself (platform/core/native.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,19 @@
 
 namespace pellora::platform {
 
-struct NativeApp;  // the backend's own part of the application
+struct NativeApp;     // the backend's own part of the application
+struct NativeWindow;  // the backend's own part of a window
+
+// One window and its web view, from its build until the window is destroyed (App::windows).
+struct Window {
+  std::string label;
+  NavigationHandler on_navigation;
+  NavigationRefusedHandler on_navigation_refused;
+  NewWindowHandler on_new_window;
+  PermissionHandler on_permission;
+  // Made by the backend's native::build_window; freed by the function the backend gives with it.
+  std::unique_ptr<NativeWindow, void (*)(NativeWindow*)> native{nullptr, nullptr};
+};
 
 struct App {
   AppBuilder registered;
@@ -30,6 +42,7 @@ struct App {
   StateRegistry registry;
   std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
 
+  std::vector<std::unique_ptr<Window>> windows;  // in build order
   std::optional<Menu> menu;
   std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
   // Set when the window-state facility is registered: what is known of every tracked window.
@@ -69,6 +82,10 @@ void window_close_requested(App& app, const std::string& label);
 // The window is gone and its record with it: the window-event handler hears of it, and the last
 // window's end ends the program.
 void window_destroyed(App& app, const std::string& label);
+// The windows whose toolkit part exists, in build order (a window being built has none yet).
+std::vector<NativeWindow*> live_windows(App& app);
+// The toolkit part of the live window with the label, or null.
+NativeWindow* find_native_window(App& app, std::string_view label);
 // The window a bridge query of the window or web-view facility is about: the one named by its
 // "label" argument, else the caller's.
 std::string target_label(const bridge::FacilityCall& call);

@@ -37,9 +37,7 @@ void choose_menu_item(App& app, std::string_view window_label, const MenuItem& i
     case PredefinedKind::Fullscreen:
     case PredefinedKind::Minimize:
     case PredefinedKind::Maximize:
-      if (native::has_window(app, window_label)) {
-        native::run_window_command(app, window_label, *item.predefined);
-      }
+      native::run_window_command(app, window_label, *item.predefined);
       return;
   }
 }

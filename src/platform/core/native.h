@@ -1,8 +1,8 @@
 #pragma once
 // What a toolkit supplies to the desktop core. The core (platform/core/*.cpp) defines every
 // function of platform/app.h once, checks the loop thread there, and calls these for what only the
-// toolkit can do. A backend defines `struct NativeApp` and these functions, nothing of app.h.
-#include <cstddef>
+// toolkit can do. A backend defines `struct NativeApp`, `struct NativeWindow` and these functions,
+// nothing of app.h.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,10 +36,9 @@ std::optional<std::string> config_dir(App& app, const std::string& identifier);
 // ---- windows ------------------------------------------------------------------------------------
 // The core has checked the thread, and for the functions that name a window, that it exists.
 
-bool has_window(App& app, std::string_view label);
-std::size_t window_count(App& app);
-// Builds the window; its label is new and not empty, and a page's request may have it.
-Status build_window(App& app, WindowBuilder builder);
+// Builds the toolkit's part of `window` (its label and handlers set, already in App::windows,
+// which it leaves on failure): makes window.native first, so that the window is found from then on.
+Status build_window(App& app, Window& window, WindowBuilder builder);
 Status load(App& app, std::string_view label, const url::Url& target);
 // As eval_script: a window without a live page of its own loads its address again instead.
 Status run_script(App& app, std::string_view label, std::string_view script);

@@ -81,16 +81,9 @@ void gtk::run_when_idle(int priority, std::function<void()> task) {
 
 namespace gtk {
 
-Window* find_window(App& app, std::string_view label) {
-  for (auto& window : app.native->windows) {
-    if (window->label == label) return window.get();
-  }
-  return nullptr;
-}
-
 Window* find_window(App& app, WebKitWebView* view) {
-  for (auto& window : app.native->windows) {
-    if (window->view == view) return window.get();
+  for (Window* window : live_windows(app)) {
+    if (window->view == view) return window;
   }
   return nullptr;
 }

@@ -132,7 +132,7 @@ GtkWidget* make_item(App& app, Window& window, const MenuItem& item) {
       item.predefined && item.label.empty() ? default_label(*item.predefined) : item.label;
   GtkWidget* widget = gtk_menu_item_new_with_mnemonic(mnemonic_label(label).c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
-  auto* action = new ItemAction{&app, item, window.label};
+  auto* action = new ItemAction{&app, item, window.shared->label};
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(on_activate), action,
       [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags(0));
@@ -199,7 +199,7 @@ void native::run_window_command(App& app, std::string_view label, PredefinedKind
 }
 
 void native::apply_menu(App& app) {
-  for (auto& window : app.native->windows) {
+  for (gtk::Window* window : gtk::live_windows(app)) {
     // A window made before the menu keeps its page area: it grows by the bar.
     const int before = gtk::chrome_height(window->window);
     gtk::attach_menu_bar(app, *window);

@@ -25,7 +25,7 @@ void on_activate(GApplication*, gpointer data) {
     app.main_window_missing(app);
     main = configured_main(app);
   }
-  if (!main && !app.native->windows.empty()) main = app.native->windows.front().get();
+  if (!main && !live_windows(app).empty()) main = live_windows(app).front();
   if (!main) return;
   gtk_window_present_with_time(main->window, GDK_CURRENT_TIME);
 }

@@ -186,25 +186,21 @@ void make_transparent(GtkWindow* window, WebKitWebView* view) {
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App& app = *window->app;
-  core::window_close_requested(app, window->label);
+  core::window_close_requested(app, window->shared->label);
   return FALSE;  // the shell never cancels a close
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App& app = *window->app;
-  const std::string label = window->label;
+  const std::string label = window->shared->label;
   // The web view outlives this handler for a moment while the window takes it down; nothing it
   // signals from now on may reach the record freed below.
   g_signal_handlers_disconnect_by_data(window->view, window);
   g_signal_handlers_disconnect_by_data(window->window, window);
   if (window->find_bar) g_signal_handlers_disconnect_by_data(window->find_bar->entry, window);
-  for (auto it = app.native->windows.begin(); it != app.native->windows.end(); ++it) {
-    if (it->get() == window) {
-      app.native->windows.erase(it);
-      break;
-    }
-  }
+  // Frees this record with the window's.
+  std::erase_if(app.windows, [window](const auto& w) { return w->native.get() == window; });
   core::window_destroyed(app, label);
 }
 
@@ -221,7 +217,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   // The window may be gone by then; the idle holds the toolkit window, not our record.
   run_when_idle(G_PRIORITY_LOW, [app = window->app, toplevel = window->window] {
     if (gtk_widget_in_destruction(GTK_WIDGET(toplevel))) return;
-    for (auto& w : app->native->windows) {
+    for (Window* w : live_windows(*app)) {
       if (w->window != toplevel || !w->normal_size) continue;
       gtk_window_resize(toplevel, w->normal_size->first, w->normal_size->second);
       w->normal_size.reset();
@@ -302,16 +298,12 @@ void grow_for_chrome(Window& window, int added) {
 
 namespace native {
 
-Status build_window(App& app, WindowBuilder builder) {
+Status build_window(App& app, Window& shared, WindowBuilder builder) {
   const WindowEntry& entry = builder.entry;
-  auto record = std::make_unique<gtk::Window>();
-  gtk::Window& window = *record;
+  shared.native = {new NativeWindow(), [](NativeWindow* part) { delete part; }};
+  gtk::Window& window = *shared.native;
   window.app = &app;
-  window.label = entry.label;
-  window.on_navigation = std::move(builder.on_navigation);
-  window.on_navigation_refused = std::move(builder.on_navigation_refused);
-  window.on_new_window = std::move(builder.on_new_window);
-  window.on_permission = std::move(builder.on_permission);
+  window.shared = &shared;
   window.zoom_hotkeys = entry.zoom_hotkeys_enabled;
   window.explicit_position = core::requested_place(builder);
   const bool for_request = builder.features && builder.features->opener;
@@ -359,7 +351,6 @@ Status build_window(App& app, WindowBuilder builder) {
   // Once the menu bar is in, so that the window is sized around it.
   gtk::size_page_area(window, entry);
 
-  app.native->windows.push_back(std::move(record));
   if (entry.maximized) gtk_window_maximize(window.window);
   if (entry.fullscreen) gtk_window_fullscreen(window.window);
   const bool shown = gtk::restore_and_watch(app, window, entry.visible);
@@ -382,10 +373,6 @@ Status build_window(App& app, WindowBuilder builder) {
   }
   return ok();
 }
-
-bool has_window(App& app, std::string_view label) { return gtk::find_window(app, label); }
-
-std::size_t window_count(App& app) { return app.native->windows.size(); }
 
 Status load(App& app, std::string_view label, const url::Url& target) {
   gtk::Window* window = gtk::find_window(app, label);

@@ -23,20 +23,20 @@ void open_window_state(App& app) {
 }
 
 bool restore_and_watch(App& app, Window& window, bool configured_visible) {
-  if (!app.window_state || !window_state::tracks(*app.window_state, window.label)) {
+  if (!app.window_state || !window_state::tracks(*app.window_state, window.shared->label)) {
     return configured_visible;
   }
   const bool show =
-      restore_window(window.window, *app.window_state, window.label, configured_visible);
-  watch_window(window.window, &*app.window_state, window.label);
+      restore_window(window.window, *app.window_state, window.shared->label, configured_visible);
+  watch_window(window.window, &*app.window_state, window.shared->label);
   return show;
 }
 
 }  // namespace gtk
 
 void native::capture_window_state(App& app) {
-  for (auto& window : app.native->windows) {
-    gtk::remember_window(*app.window_state, window->label, window->window);
+  for (gtk::Window* window : gtk::live_windows(app)) {
+    gtk::remember_window(*app.window_state, window->shared->label, window->window);
   }
 }
 

@@ -102,16 +102,9 @@ void set_default_icon(App& app, const RgbaImage& image) {
   app.native->default_icon_small = app.native->default_icon_large;
 }
 
-Window* find_window(App& app, std::string_view label) {
-  for (auto& window : app.native->windows) {
-    if (window->label == label) return window.get();
-  }
-  return nullptr;
-}
-
 Window* find_window(App& app, HWND hwnd) {
-  for (auto& window : app.native->windows) {
-    if (window->hwnd == hwnd) return window.get();
+  for (Window* window : live_windows(app)) {
+    if (window->hwnd == hwnd) return window;
   }
   return nullptr;
 }
@@ -119,7 +112,7 @@ Window* find_window(App& app, HWND hwnd) {
 Window* main_window(App& app) {
   Window* main =
       app.config.windows.empty() ? nullptr : find_window(app, app.config.windows.front().label);
-  if (!main && !app.native->windows.empty()) main = app.native->windows.front().get();
+  if (!main && !live_windows(app).empty()) main = live_windows(app).front();
   return main;
 }
 

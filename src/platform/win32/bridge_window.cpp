@@ -202,9 +202,8 @@ bool run_in_webview(App& app, std::string_view webview, const std::string& scrip
 }  // namespace
 
 BackendParts backend_parts() {
-  return {window_commands(), webview_commands(),
-          [](App& app) { return labels_of_windows(*app.native); }, desktop_unsupported_commands(),
-          run_in_webview};
+  return {window_commands(), webview_commands(), labels_of_windows<App>,
+          desktop_unsupported_commands(), run_in_webview};
 }
 
 }  // namespace pellora::platform::bridge

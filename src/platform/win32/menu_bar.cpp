@@ -180,7 +180,7 @@ bool run_menu_command(App& app, Window& window, UINT id) {
   const std::size_t index = id - FIRST_MENU_COMMAND;
   if (id < FIRST_MENU_COMMAND || index >= app.native->menu_commands.size()) return false;
   const MenuItem item = app.native->menu_commands[index];  // a handler may set another menu
-  core::choose_menu_item(app, window.label, item);
+  core::choose_menu_item(app, window.shared->label, item);
   return true;
 }
 
@@ -203,7 +203,7 @@ void native::apply_menu(App& app) {
   }
   if (app.native->accelerators) DestroyAcceleratorTable(app.native->accelerators);
   app.native->accelerators = win32::make_accelerators(app);
-  for (auto& window : app.native->windows) {
+  for (win32::Window* window : win32::live_windows(app)) {
     HWND hwnd = window->hwnd;
     // A window made before the menu keeps its page area: it grows by the bar.
     const SIZE before = win32::frame_extent(hwnd);

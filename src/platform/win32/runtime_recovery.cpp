@@ -80,7 +80,7 @@ void restart_browser(App& app) {
   std::fflush(stderr);
   shared.environment = {};
   App* owner = &app;
-  for (auto& window : app.native->windows) {
+  for (Window* window : live_windows(app)) {
     if (!window->web_view) continue;
     WebViewHost& host = *window->web_view;
     host.controller = {};

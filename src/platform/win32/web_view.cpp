@@ -145,7 +145,7 @@ void watch_navigations(App& app, const std::string& label, api::ICoreWebView2& v
               api::ICoreWebView2NavigationStartingEventArgs*>(
           [owner, label](api::ICoreWebView2*, api::ICoreWebView2NavigationStartingEventArgs* args) {
             Window* window = find_window(*owner, label);
-            if (!window || !window->on_navigation) return S_OK;
+            if (!window || !window->shared->on_navigation) return S_OK;
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             auto target = read_address(uri);
@@ -153,9 +153,9 @@ void watch_navigations(App& app, const std::string& label, api::ICoreWebView2& v
             if (target && window->web_view && own_error_page(*window->web_view, target->href())) {
               return S_OK;
             }
-            if (target && window->on_navigation(*target)) return S_OK;
+            if (target && window->shared->on_navigation(*target)) return S_OK;
             args->put_Cancel(TRUE);
-            if (!target || !window->on_navigation_refused) return S_OK;
+            if (!target || !window->shared->on_navigation_refused) return S_OK;
             // This event is the main frame's alone, so what a refusal does (hand the address to
             // the default handler, close a sign-in pop-up) runs, once this handler has returned.
             // The runtime does not say which frame the input reached, so a page's navigation
@@ -166,9 +166,9 @@ void watch_navigations(App& app, const std::string& label, api::ICoreWebView2& v
             circumstances.user_gesture = user_initiated != FALSE;
             post_task(*owner, [label, refused = *target, circumstances](App& same_app) {
               Window* still = find_window(same_app, label);
-              if (!still || !still->on_navigation_refused) return;
+              if (!still || !still->shared->on_navigation_refused) return;
               same_app.launch_context = circumstances;
-              still->on_navigation_refused(refused);
+              still->shared->on_navigation_refused(refused);
               same_app.launch_context.reset();
             });
             return S_OK;
@@ -187,7 +187,8 @@ void answer_permission_requests(App& app, const std::string& label, api::ICoreWe
           [owner, label](api::ICoreWebView2* sender,
                          api::ICoreWebView2PermissionRequestedEventArgs* args) {
             Window* window = find_window(*owner, label);
-            if (!window || !window->on_permission) return S_OK;  // the runtime's own handling
+            if (!window || !window->shared->on_permission)
+              return S_OK;  // the runtime's own handling
             api::PermissionKind kind = api::kPermissionUnknown;
             args->get_PermissionKind(&kind);
             // The top-level document's address, and the origin of the document that asked: the
@@ -198,7 +199,8 @@ void answer_permission_requests(App& app, const std::string& label, api::ICoreWe
             LPWSTR asking = nullptr;
             std::optional<url::Url> requester;
             if (SUCCEEDED(args->get_Uri(&asking))) requester = read_address(asking);
-            auto answer = window->on_permission(top_level, permission_kind_of(kind), requester);
+            auto answer =
+                window->shared->on_permission(top_level, permission_kind_of(kind), requester);
             args->put_State(permission_state_of(answer));
             // The shell's own answer holds for this request only, so the rules decide every
             // time; what the user answers the runtime's own prompt the runtime keeps per site in
@@ -226,7 +228,7 @@ void answer_new_window_requests(App& app, const std::string& label, api::ICoreWe
               api::ICoreWebView2NewWindowRequestedEventArgs*>(
           [owner, label](api::ICoreWebView2*, api::ICoreWebView2NewWindowRequestedEventArgs* args) {
             Window* window = find_window(*owner, label);
-            if (!window || !window->on_new_window) return S_OK;  // the runtime's own pop-up
+            if (!window || !window->shared->on_new_window) return S_OK;  // the runtime's own pop-up
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             auto requested = read_address(uri);
@@ -261,10 +263,10 @@ void answer_new_window_requests(App& app, const std::string& label, api::ICoreWe
                                circumstances](App& same_app) {
               Window* opener = find_window(same_app, label);
               NewWindowAnswer answer;
-              if (opener && opener->on_new_window) {
+              if (opener && opener->shared->on_new_window) {
                 // The answer may hand the address to the default handler, as the page asked.
                 same_app.launch_context = circumstances;
-                answer = opener->on_new_window(requested, features);
+                answer = opener->shared->on_new_window(requested, features);
                 same_app.launch_context.reset();
               }
               Window* created =
@@ -491,7 +493,7 @@ int start_web_environment(App& app) {
 
 void host_web_view(App& app, Window& window, const WindowBuilder& builder) {
   auto host = std::make_shared<WebViewHost>();
-  host->label = window.label;
+  host->label = window.shared->label;
   host->hwnd = window.hwnd;
   host->zoom_control = builder.entry.zoom_hotkeys_enabled;
   window.web_view = host;

@@ -25,15 +25,14 @@ namespace win32 {
 struct WebViewHost;
 struct WebViewEnvironment;
 
-// One top-level window. Owned by App::windows until the window is destroyed. Its client area holds
-// its web view (web_view.cpp), which the hooks serve.
-struct Window {
-  std::string label;
+
+}  // namespace win32
+
+// The Win32 part of a window (Window::native): the top-level window, whose client area holds its
+// web view (web_view.cpp), which the hooks serve.
+struct NativeWindow {
+  Window* shared = nullptr;  // the window's record in App::windows, which owns this one
   HWND hwnd = nullptr;
-  NavigationHandler on_navigation;
-  NavigationRefusedHandler on_navigation_refused;
-  NewWindowHandler on_new_window;
-  PermissionHandler on_permission;
   // Least and greatest page-area (client) sizes; the frame is added when the system asks.
   std::optional<int> min_width, min_height, max_width, max_height;
   HBRUSH background = nullptr;  // the entry's background colour, when it has one
@@ -45,11 +44,9 @@ struct Window {
   bool start_fullscreen = false;  // the saved state was full screen: made so once shown
   UINT dpi = 96;                  // of the monitor the window is on, as the system last said
   bool placing = false;  // being put where its size was made for: a scale change keeps the size
-  bool closing = false;           // the close is under way: a closing window is not captured
-  std::shared_ptr<WebViewHost> web_view;  // web_view.cpp
+  bool closing = false;  // the close is under way: a closing window is not captured
+  std::shared_ptr<win32::WebViewHost> web_view;  // web_view.cpp
 };
-
-}  // namespace win32
 
 // The toolkit's part of the application (platform/core/native.h).
 struct NativeApp {
@@ -58,7 +55,6 @@ struct NativeApp {
   HANDLE instance_mutex = nullptr;  // held for the life of the process
 
   std::shared_ptr<win32::WebViewEnvironment> web_environment;  // web_view.cpp
-  std::vector<std::unique_ptr<win32::Window>> windows;
   // The items of the menu bars by command id (FIRST_MENU_COMMAND + index).
   std::vector<MenuItem> menu_commands;
   HACCEL accelerators = nullptr;
@@ -77,7 +73,13 @@ inline constexpr UINT FIRST_MENU_COMMAND = 0x1000;
 inline constexpr wchar_t MESSAGE_WINDOW_CLASS[] = L"PelloraMessageWindow";
 inline constexpr wchar_t WINDOW_CLASS[] = L"PelloraWindow";
 
-Window* find_window(App& app, std::string_view label);
+// In this backend's code a window is its Win32 part; `shared` leads to the rest.
+using Window = NativeWindow;
+
+using core::live_windows;
+inline Window* find_window(App& app, std::string_view label) {
+  return core::find_native_window(app, label);
+}
 Window* find_window(App& app, HWND hwnd);
 // The window a second start brings to the front: the first configured one, else any.
 Window* main_window(App& app);

@@ -20,23 +20,21 @@ int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 int pixels(double logical, UINT dpi) { return pixels(logical * dpi / 96.0); }
 
 void on_close(App& app, Window& window) {
-  core::window_close_requested(app, window.label);
+  core::window_close_requested(app, window.shared->label);
   window.closing = true;
   DestroyWindow(window.hwnd);  // the shell never cancels a close
 }
 
 void on_destroyed(App& app, HWND hwnd) {
-  std::string label;
-  for (auto it = app.native->windows.begin(); it != app.native->windows.end(); ++it) {
-    if ((*it)->hwnd != hwnd) continue;
-    label = (*it)->label;
-    if ((*it)->web_view) close_web_view(*(*it)->web_view);
-    forget_listeners(app, (*it)->label);
-    if ((*it)->background) DeleteObject((*it)->background);
-    app.native->windows.erase(it);
-    break;
-  }
-  if (!label.empty()) core::window_destroyed(app, label);
+  Window* window = find_window(app, hwnd);
+  if (!window) return;
+  const std::string label = window->shared->label;
+  if (window->web_view) close_web_view(*window->web_view);
+  forget_listeners(app, label);
+  if (window->background) DeleteObject(window->background);
+  // Frees this record with the window's.
+  std::erase_if(app.windows, [window](const auto& w) { return w->native.get() == window; });
+  core::window_destroyed(app, label);
 }
 
 void limit_size(Window& window, MINMAXINFO& info) {
@@ -191,15 +189,11 @@ void toggle_fullscreen(Window& window) {
 
 namespace native {
 
-Status build_window(App& app, WindowBuilder builder) {
+Status build_window(App& app, Window& shared, WindowBuilder builder) {
   const WindowEntry& entry = builder.entry;
-  auto record = std::make_unique<win32::Window>();
-  win32::Window& window = *record;
-  window.label = entry.label;
-  window.on_navigation = std::move(builder.on_navigation);
-  window.on_navigation_refused = std::move(builder.on_navigation_refused);
-  window.on_new_window = std::move(builder.on_new_window);
-  window.on_permission = std::move(builder.on_permission);
+  shared.native = {new NativeWindow(), [](NativeWindow* part) { delete part; }};
+  win32::Window& window = *shared.native;
+  window.shared = &shared;
   if (entry.background_color) {
     const Color& c = *entry.background_color;
     window.background = CreateSolidBrush(RGB(c.red, c.green, c.blue));
@@ -222,7 +216,6 @@ Status build_window(App& app, WindowBuilder builder) {
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
   if (!entry.closable)
     EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  app.native->windows.push_back(std::move(record));
   win32::attach_menu_bar(app, window);
 
   // The page area of the entry, the frame around it; placed where the builder or entry says,
@@ -281,10 +274,6 @@ Status build_window(App& app, WindowBuilder builder) {
   UpdateWindow(hwnd);
   return ok();
 }
-
-bool has_window(App& app, std::string_view label) { return win32::find_window(app, label); }
-
-std::size_t window_count(App& app) { return app.native->windows.size(); }
 
 void close(App& app, std::string_view label) {
   if (win32::Window* window = win32::find_window(app, label)) {
