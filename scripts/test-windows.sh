@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-windows-deps.sh
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DPELLORA_WERROR=ON \
+  -DPELLORA_THREAD_CHECK=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-win
 

@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh  # every group: build, tests, Linux packages, the Windows build
-# The benchmarks too, should scripts/run.sh have configured build/ without them.
+# The benchmarks too, should scripts/run.sh have configured build/ without them; the thread check
+# on, so that a window function called off the event-loop thread stops the test that did it.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLORA_WERROR=ON \
-  -DPELLORA_BENCH=ON >/dev/null
+  -DPELLORA_THREAD_CHECK=ON -DPELLORA_BENCH=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600 "$@"
 scripts/test-windows.sh

@@ -24,12 +24,18 @@ bool on_loop_thread() {
   return recorded == std::thread::id{} || recorded == std::this_thread::get_id();
 }
 
-#ifndef NDEBUG
+#ifdef PELLORA_THREAD_CHECK
+bool loop_thread_checked() { return true; }
+
 void check_loop_thread(std::string_view entry_point) {
   if (on_loop_thread()) return;
   log_line(std::string(entry_point) + " called off the event-loop thread");
   std::abort();
 }
+#else
+bool loop_thread_checked() { return false; }
+
+void check_loop_thread(std::string_view) {}
 #endif
 
 }  // namespace pellora::platform

@@ -73,7 +73,7 @@ void watch_listeners(App& app, Window& window) {
   if (window.listeners_watched) return;
   window.listeners_watched = true;
   WebKitWebView* view = window.view;
-  auto* watch = new ListenerWatch{&app, window.label};
+  auto* watch = new ListenerWatch{&app, window.shared->label};
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
                      if (load_event != WEBKIT_LOAD_COMMITTED) return;
@@ -106,8 +106,8 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   if (Window* window = view ? find_window(app, view) : nullptr) {
     watch_listeners(app, *window);
     // Each window holds one web view, labelled as the window.
-    arrival.window = window->label;
-    arrival.webview = window->label;
+    arrival.window = window->shared->label;
+    arrival.webview = window->shared->label;
     arrival.shown_address = window->committed_uri;
   }
   // The body may be read and the answer given after this handler returns: each keeps the request.
@@ -135,16 +135,5 @@ void install_bridge(App& app, WebKitWebContext* context) {
 }
 
 }  // namespace gtk
-
-Status emit_to(App& app, std::string_view label, std::string_view event,
-               const nlohmann::json& payload) {
-  // Callers may be on any thread; web views are only touched on the event loop.
-  if (!post_task(app, [target = std::string(label), name = std::string(event), payload](App& a) {
-        bridge::deliver_event(a, *a.bridge, name, target, payload);
-      })) {
-    return fail("the event loop has ended");
-  }
-  return ok();
-}
 
 }  // namespace pellora::platform

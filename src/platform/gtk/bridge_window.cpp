@@ -15,9 +15,7 @@ using gtk::Window;
 using nlohmann::json;
 
 Window* target_window(App& app, const FacilityCall& call) {
-  std::string label = call.caller.window;
-  if (auto it = call.args.find("label"); it != call.args.end() && it->is_string()) label = *it;
-  return gtk::find_window(app, label);
+  return gtk::find_window(app, core::target_label(call));
 }
 
 GdkWindowState state_of(Window& w) {

@@ -45,11 +45,11 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
   recovery.last_crash_time = now;
   if (again && !address.empty()) {
     std::fprintf(stderr, "pellora: the web process of window \"%s\" %s again within a minute\n",
-                 window->label.c_str(), reason_text(reason));
+                 window->shared->label.c_str(), reason_text(reason));
     if (show_error_page(app, *window, address, LoadFailure::Crashed)) return;
   }
   std::fprintf(stderr, "pellora: the web process of window \"%s\" %s; reloading %s\n",
-               window->label.c_str(), reason_text(reason), address.c_str());
+               window->shared->label.c_str(), reason_text(reason), address.c_str());
   // The engine is still unwinding the dead process when it reports the end; the reload waits for
   // the event loop. The idle holds the view, not our record, which may be gone by then.
   run_when_idle(G_PRIORITY_DEFAULT_IDLE, [&app, view = window->view] {

@@ -101,7 +101,7 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
   GtkWidget* bar = new_question_bar(key);
   DownloadPrompt& prompt = record_of<DownloadPrompt>(bar);
   prompt.app = &app;
-  prompt.window_label = window.label;
+  prompt.window_label = window.shared->label;
   prompt.origin = origin;
   g_signal_connect(download, "failed", G_CALLBACK(on_held_failed), &prompt);
   prompt.held.push_back(std::move(held));

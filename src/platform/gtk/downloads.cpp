@@ -331,7 +331,7 @@ void save(App& app, WebKitDownload* download, const std::string& suggested) {
   webkit_download_set_destination(download, uri);
 
   Window* window = window_of(app, download);
-  if (!window && !app.windows.empty()) window = app.windows.front().get();
+  if (!window && !live_windows(app).empty()) window = live_windows(app).front();
   if (!window) return;  // the program is closing: nothing to show it in
   Row& row = add_row(*window, download, path);
   g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(on_progress), &row);

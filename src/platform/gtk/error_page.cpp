@@ -121,7 +121,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
   if (!available) return;
   App& app = *static_cast<App*>(data);
-  for (auto& window : app.windows) {
+  for (gtk::Window* window : gtk::live_windows(app)) {
     PageRecovery& recovery = window->recovery;
     if (recovery.error_page_for.empty() || !recovery.retry_when_online) continue;
     const std::string address = recovery.error_page_for;

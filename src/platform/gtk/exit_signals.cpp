@@ -15,7 +15,7 @@ void watch_exit_signals(App& app) {
     g_unix_signal_add(
         signal,
         [](gpointer data) -> gboolean {
-          request_exit(*static_cast<App*>(data), 0);
+          core::request_exit(*static_cast<App*>(data), 0);
           // Once removed, the signal has its default effect again: a second Ctrl+C ends a
           // program whose exit hangs.
           return G_SOURCE_REMOVE;

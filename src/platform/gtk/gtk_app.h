@@ -14,6 +14,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/core/native.h"
 #include "platform/downloads/unprompted.h"
 #include "platform/gtk/compat.h"
 #include "platform/gtk/owned.h"
@@ -67,20 +68,27 @@ struct FindBar {
   Ref<GtkLabel> matches;
 };
 
-// One window and its web view. Owned by App::windows until the window is destroyed; it holds a
-// reference to each widget it names, so none of them is freed while the record lives.
-struct Window {
-  App* app = nullptr;  // the application the window belongs to, which outlives it
-  std::string label;
-  Ref<GtkWindow> window;
-  Ref<GtkBox> layout;  // menu bar (when the application has one) above the web view
-  Ref<GtkWidget> menu_bar;
-  Ref<WebKitWebView> view;
-  NavigationHandler on_navigation;
-  NavigationRefusedHandler on_navigation_refused;
-  NewWindowHandler on_new_window;
-  PermissionHandler on_permission;
-  std::function<void()> on_load_ended;
+// What the windows' pages share through one user content manager (a pop-up's page runs its
+// opener's scripts): the main-frame scripts added to it, each once, and what the last
+// window.open of one of its pages said about a place.
+struct SharedContent {
+  static constexpr char kObjectKey[] = "pellora-shared-content";
+  std::set<std::string> main_frame_scripts;
+  bool open_names_place = false;
+};
+
+}  // namespace gtk
+
+// The GTK part of a window (Window::native): its widgets and web view, and what the hooks keep of
+// its page. It holds a reference to each widget it names, so none of them is freed while the
+// record lives.
+struct NativeWindow {
+  App* app = nullptr;        // the application the window belongs to, which outlives it
+  Window* shared = nullptr;  // the window's record in App::windows, which owns this one
+  gtk::Ref<GtkWindow> window;
+  gtk::Ref<GtkBox> layout;  // menu bar (when the application has one) above the web view
+  gtk::Ref<GtkWidget> menu_bar;
+  gtk::Ref<WebKitWebView> view;
   bool zoom_hotkeys = false;
   bool place_at_requested_position = false;  // a pop-up takes the position the page asked for
   bool position_requested = false;  // ...and the page's window.open named one (0,0 included)
@@ -100,68 +108,31 @@ struct Window {
   // Navigations the window's rules refused while the engine could not say whose they are: the
   // engine was let start them, the extension keeps them from the main frame (and the refusal's
   // consequences follow), a frame inside the page loads them.
-  std::vector<HeldNavigation> held_navigations;
+  std::vector<gtk::HeldNavigation> held_navigations;
   std::string load_started_uri;  // the address the main frame's latest load started with
   // The size the window takes when it leaves full screen or maximized, when chrome came or went
   // while it was stretched: the window manager would otherwise bring back the size it had before,
   // whose page area no longer matches.
   std::optional<std::pair<int, int>> normal_size;
-  std::optional<PageLimits> page_limits;
-  Ref<GtkAccelGroup> accelerators;
-  PageRecovery recovery;
-  std::optional<FindBar> find_bar;
-  Ref<GtkWidget> download_bar;     // downloads.cpp
-  bool listeners_watched = false;  // bridge.cpp: the page's event listeners end with its document
+  std::optional<gtk::PageLimits> page_limits;
+  gtk::Ref<GtkAccelGroup> accelerators;
+  gtk::PageRecovery recovery;
+  std::optional<gtk::FindBar> find_bar;
+  gtk::Ref<GtkWidget> download_bar;  // downloads.cpp
+  bool listeners_watched = false;    // bridge.cpp: the page's event listeners end with its document
   // downloads.cpp: what the window's pages saved without the user's input.
   downloads::UnpromptedDownloads unprompted_downloads;
 };
 
-// What the windows' pages share through one user content manager (a pop-up's page runs its
-// opener's scripts): the main-frame scripts added to it, each once, and what the last
-// window.open of one of its pages said about a place.
-struct SharedContent {
-  static constexpr char kObjectKey[] = "pellora-shared-content";
-  std::set<std::string> main_frame_scripts;
-  bool open_names_place = false;
-};
-
-}  // namespace gtk
-
-struct App {
-  AppBuilder registered;
-  ShellConfig config;
-  acl::PermissionTable permissions;
-  const LocalContent* local_content = nullptr;
-  std::string version;
-  StateRegistry registry;
-  std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
-
+// The toolkit's part of the application (platform/core/native.h).
+struct NativeApp {
   gtk::Ref<WebKitWebContext> context;  // shared by every window without a proxy of its own
   std::map<std::string, gtk::Ref<WebKitWebContext>> proxied_contexts;  // proxy address -> context
   std::string data_dir, cache_dir;
 
-  std::vector<std::unique_ptr<gtk::Window>> windows;
-  std::optional<Menu> menu;
-  std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
-  // Set when the window-state facility is registered: what is known of every tracked window.
-  std::optional<window_state::WindowStateTracker> window_state;
-
-  std::function<void(App&, RunEventKind)> on_run_event;
-  std::atomic<bool> loop_running{false};
-  std::atomic<bool> loop_ended{false};
-  bool exiting = false;
-  int exit_status = 0;
-
-  // Set while a window's handler decides on a page's navigation or new-window request: an address
-  // it hands to the default handler is judged by these circumstances.
-  std::optional<opener::LaunchCircumstances> launch_context;
   gtk::Ref<GApplication> application;  // holds the program's name on the session bus
-  // single_instance.cpp: builds the main window again for a second start.
-  std::function<void(App&)> main_window_missing;
   // The user's answers to sites' notification and location requests, read on first need.
   std::optional<site_permissions::Answers> site_answers;
-  std::int64_t last_unprompted_launch = 0;  // g_get_monotonic_time() of the last one
-  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
   // The GL driver's early load on a machine without a GPU (renderer_choice.cpp): the thread, and
   // the display it opened (an EGLDisplay), read once the thread is joined.
   std::thread gl_driver_load;
@@ -170,10 +141,14 @@ struct App {
 
 namespace gtk {
 
-Window* find_window(App& app, std::string_view label);
+// In this backend's code a window is its GTK part; `shared` leads to the rest.
+using Window = NativeWindow;
+
+using core::live_windows;
+inline Window* find_window(App& app, std::string_view label) {
+  return core::find_native_window(app, label);
+}
 Window* find_window(App& app, WebKitWebView* view);
-// Announces the exit request, saves, announces the exit and ends the loop; runs once.
-void request_exit(App& app, int status);
 // Runs `task` once from the event loop when nothing of higher `priority` waits; what it captures
 // lives until then (or until the loop is torn down). Safe from any thread.
 void run_when_idle(int priority, std::function<void()> task);

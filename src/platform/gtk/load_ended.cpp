@@ -8,13 +8,13 @@ namespace {
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   const Window& window = *static_cast<Window*>(data);
-  if (window.on_load_ended) window.on_load_ended();
+  if (window.shared->on_load_ended) window.shared->on_load_ended();
 }
 
 }  // namespace
 
 void watch_load_ended(Window& window) {
-  if (!window.on_load_ended) return;
+  if (!window.shared->on_load_ended) return;
   g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
 }
 

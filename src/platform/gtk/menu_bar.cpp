@@ -5,7 +5,6 @@
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
-#include "platform/loop_thread.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -70,16 +69,13 @@ void show_about(Window& window) {
   gtk_widget_show(dialog);
 }
 
-void run_predefined(App& app, Window& window, PredefinedKind kind) {
+void run_predefined(Window& window, PredefinedKind kind) {
   auto edit = [&](const char* command) {
     webkit_web_view_execute_editing_command(window.view, command);
   };
   switch (kind) {
     case PredefinedKind::About:
       show_about(window);
-      break;
-    case PredefinedKind::Quit:
-      request_exit(app, 0);
       break;
     case PredefinedKind::Undo:
       edit(WEBKIT_EDITING_COMMAND_UNDO);
@@ -120,30 +116,14 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
       }
       break;
     }
-    case PredefinedKind::CloseWindow:
-      gtk_window_close(window.window);
-      break;
-    // Hiding an application and its siblings has no meaning on this desktop: not shown.
-    case PredefinedKind::Hide:
-    case PredefinedKind::HideOthers:
-    case PredefinedKind::ShowAll:
-    case PredefinedKind::Separator:
+    default:  // the core's own (platform/core/menu.cpp)
       break;
   }
 }
 
 void on_activate(GtkMenuItem*, gpointer data) {
   auto* action = static_cast<ItemAction*>(data);
-  App& app = *action->app;
-  if (action->item.predefined) {
-    if (Window* window = find_window(app, action->window_label)) {
-      run_predefined(app, *window, *action->item.predefined);
-    }
-    return;
-  }
-  auto handlers = app.menu_handlers;  // a handler may close windows or register more
-  const std::string id = action->item.id;
-  for (auto& handler : handlers) handler(app, id);
+  core::choose_menu_item(*action->app, action->window_label, action->item);
 }
 
 GtkWidget* make_item(App& app, Window& window, const MenuItem& item) {
@@ -152,7 +132,7 @@ GtkWidget* make_item(App& app, Window& window, const MenuItem& item) {
       item.predefined && item.label.empty() ? default_label(*item.predefined) : item.label;
   GtkWidget* widget = gtk_menu_item_new_with_mnemonic(mnemonic_label(label).c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
-  auto* action = new ItemAction{&app, item, window.label};
+  auto* action = new ItemAction{&app, item, window.shared->label};
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(on_activate), action,
       [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags(0));
@@ -214,28 +194,17 @@ void attach_menu_bar(App& app, Window& window) {
 
 }  // namespace gtk
 
-Status set_app_menu(App& app, const Menu& menu) {
-  check_loop_thread("set_app_menu");
-  for (const Submenu& submenu : menu.submenus) {
-    for (const MenuItem& item : submenu.items) {
-      if (!item.predefined && item.id.empty()) {
-        return fail("the menu item \"" + item.label + "\" has neither an id nor a kind");
-      }
-    }
-  }
-  app.menu = menu;
-  for (auto& window : app.windows) {
+void native::run_window_command(App& app, std::string_view label, PredefinedKind kind) {
+  if (gtk::Window* window = gtk::find_window(app, label)) gtk::run_predefined(*window, kind);
+}
+
+void native::apply_menu(App& app) {
+  for (gtk::Window* window : gtk::live_windows(app)) {
     // A window made before the menu keeps its page area: it grows by the bar.
     const int before = gtk::chrome_height(window->window);
     gtk::attach_menu_bar(app, *window);
     gtk::grow_for_chrome(*window, gtk::chrome_height(window->window) - before);
   }
-  return ok();
-}
-
-void on_menu_event(App& app, std::function<void(App&, const std::string& id)> handler) {
-  check_loop_thread("on_menu_event");
-  app.menu_handlers.push_back(std::move(handler));
 }
 
 }  // namespace pellora::platform

@@ -1,27 +1,19 @@
 // The URL opener: addresses go to the system's default handler through GIO, never through a
-// command line, and its page script turns new-window link clicks into open requests.
+// command line, and its page script turns new-window link clicks into open requests. Which
+// addresses go, and when a page may start it, the core decides (core/opener.cpp).
 #include <cstdint>
 #include <string>
 
 #include "platform/gtk/gtk_app.h"
-#include "platform/loop_thread.h"
-#include "platform/opener/launch_gate.h"
-#include "platform/opener/mail_address.h"
 #include "platform/opener/page_script.h"
 
 namespace pellora::platform {
 
-Status open_url(App& app, std::string_view address) {
-  check_loop_thread("open_url");
-  if (address.empty()) return fail("no address to open");
-  if (Status gate = opener::gate_launch(app.launch_context, g_get_monotonic_time(),
-                                        app.last_unprompted_launch, app.consumed_activation);
-      !gate) {
-    return gate;
-  }
-  const std::string uri = opener::without_file_fields(address);
+std::int64_t native::monotonic_microseconds() { return g_get_monotonic_time(); }
+
+Status native::open_with_default_handler(App&, const std::string& address) {
   g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
     return fail(error ? error->message : "the default handler could not be started");
   }
   return ok();

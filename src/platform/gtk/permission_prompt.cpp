@@ -154,16 +154,16 @@ void show_question_bar(Window& window, GtkWidget* bar, const std::string& text,
 }
 
 std::optional<bool> kept_site_answer(App& app, const std::string& origin, sp::Kind kind) {
-  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
-  return sp::answer_for(*app.site_answers, origin, kind);
+  if (!app.native->site_answers) app.native->site_answers = sp::read_answers(answers_file(app));
+  return sp::answer_for(*app.native->site_answers, origin, kind);
 }
 
 void keep_site_answer(App& app, const std::string& origin, sp::Kind kind, bool allowed) {
-  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
-  (*app.site_answers)[{origin, kind}] = allowed;
+  if (!app.native->site_answers) app.native->site_answers = sp::read_answers(answers_file(app));
+  (*app.native->site_answers)[{origin, kind}] = allowed;
   if (auto file = answers_file(app); !file.empty()) {
     // Unsaved, it is asked again next time.
-    ignore_failure(sp::write_answers(file, *app.site_answers), "saving the site answers");
+    ignore_failure(sp::write_answers(file, *app.native->site_answers), "saving the site answers");
   }
 }
 
@@ -173,8 +173,8 @@ bool ask_user(App& app, Window& window, WebKitPermissionRequest* request, Permis
   if (!asked || !site || site->origin() == "null") return false;
   const std::string origin = site->origin();
 
-  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
-  if (auto known = sp::answer_for(*app.site_answers, origin, *asked)) {
+  if (!app.native->site_answers) app.native->site_answers = sp::read_answers(answers_file(app));
+  if (auto known = sp::answer_for(*app.native->site_answers, origin, *asked)) {
     if (*known) {
       webkit_permission_request_allow(request);
     } else {
@@ -222,10 +222,10 @@ void watch_notifications(Window& window) {
 }
 
 void seed_notification_permissions(App& app, WebKitWebContext* context) {
-  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  if (!app.native->site_answers) app.native->site_answers = sp::read_answers(answers_file(app));
   g_autolist(WebKitSecurityOrigin) allowed = nullptr;
   g_autolist(WebKitSecurityOrigin) blocked = nullptr;
-  for (const auto& [key, is_allowed] : *app.site_answers) {
+  for (const auto& [key, is_allowed] : *app.native->site_answers) {
     if (key.second != sp::Kind::Notifications) continue;
     WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(key.first.c_str());
     if (!origin) continue;
@@ -239,9 +239,9 @@ void seed_notification_permissions(App& app, WebKitWebContext* context) {
 }
 
 void add_blocked_notification_script(App& app, WebKitUserContentManager* manager) {
-  if (!app.site_answers) app.site_answers = sp::read_answers(answers_file(app));
+  if (!app.native->site_answers) app.native->site_answers = sp::read_answers(answers_file(app));
   std::vector<std::string> sites;
-  for (const auto& [key, is_allowed] : *app.site_answers) {
+  for (const auto& [key, is_allowed] : *app.native->site_answers) {
     if (key.second == sp::Kind::Notifications && !is_allowed) sites.push_back(key.first + "/*");
   }
   if (sites.empty()) return;

@@ -57,24 +57,24 @@ bool choose_renderer() {
 }
 
 void start_gl_driver_load(App& app) {
-  if (app.gl_driver_load.joinable()) return;
-  app.gl_driver_load = std::thread([&app] {
+  if (app.native->gl_driver_load.joinable()) return;
+  app.native->gl_driver_load = std::thread([&app] {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!extensions || !has_extension(extensions, "EGL_MESA_platform_surfaceless")) return;
     EGLDisplay display =
         eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) {
-      app.gl_driver_display = display;
+      app.native->gl_driver_display = display;
     }
     eglReleaseThread();
   });
 }
 
 void end_gl_driver_load(App& app) {
-  if (!app.gl_driver_load.joinable()) return;
-  app.gl_driver_load.join();
-  if (app.gl_driver_display) eglTerminate(app.gl_driver_display);
-  app.gl_driver_display = nullptr;
+  if (!app.native->gl_driver_load.joinable()) return;
+  app.native->gl_driver_load.join();
+  if (app.native->gl_driver_display) eglTerminate(app.native->gl_driver_display);
+  app.native->gl_driver_display = nullptr;
 }
 
 }  // namespace pellora::platform::gtk

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
-#include "platform/loop_thread.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -26,7 +25,7 @@ void on_activate(GApplication*, gpointer data) {
     app.main_window_missing(app);
     main = configured_main(app);
   }
-  if (!main && !app.windows.empty()) main = app.windows.front().get();
+  if (!main && !live_windows(app).empty()) main = live_windows(app).front();
   if (!main) return;
   gtk_window_present_with_time(main->window, GDK_CURRENT_TIME);
 }
@@ -51,14 +50,9 @@ void claim_single_instance(App& app) {
   }
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
   // Held for the life of the process: it owns the bus name.
-  app.application = std::move(application);
+  app.native->application = std::move(application);
 }
 
 }  // namespace gtk
-
-void on_main_window_missing(App& app, std::function<void(App&)> handler) {
-  check_loop_thread("on_main_window_missing");
-  app.main_window_missing = std::move(handler);
-}
 
 }  // namespace pellora::platform

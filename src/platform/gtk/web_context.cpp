@@ -141,45 +141,45 @@ std::string local_address(std::string_view path) {
 }
 
 Status init_web_context(App& app) {
-  app.data_dir = join(g_get_user_data_dir(), app.config.identifier);
-  app.cache_dir = join(g_get_user_cache_dir(), app.config.identifier);
-  app.context = make_context(app, app.data_dir, app.cache_dir);
-  if (!app.context) return fail("the web context could not be created");
+  app.native->data_dir = join(g_get_user_data_dir(), app.config.identifier);
+  app.native->cache_dir = join(g_get_user_cache_dir(), app.config.identifier);
+  app.native->context = make_context(app, app.native->data_dir, app.native->cache_dir);
+  if (!app.native->context) return fail("the web context could not be created");
   // The engine's network process looks the configured windows' host names up while its web
   // process is still starting, so the first request does not wait for them.
   for (const WindowEntry& entry : app.config.windows) {
     if (entry.url.kind != WindowUrl::Kind::External || !entry.url.external) continue;
     const std::string host = entry.url.external->hostname();
     if (!host.empty() && host.front() != '[') {
-      webkit_web_context_prefetch_dns(app.context, host.c_str());
+      webkit_web_context_prefetch_dns(app.native->context, host.c_str());
     }
   }
   return ok();
 }
 
 WebKitWebContext* context_for(App& app, const WindowEntry& entry) {
-  if (!entry.proxy_url && !entry.data_directory) return app.context;
+  if (!entry.proxy_url && !entry.data_directory) return app.native->context;
   // A window with its own proxy or data folder needs a context of its own: both belong to the
   // website data manager, which a context fixes at creation.
-  const std::string data_dir = entry.data_directory ? *entry.data_directory : app.data_dir;
+  const std::string data_dir = entry.data_directory ? *entry.data_directory : app.native->data_dir;
   const std::string key = data_dir + "\n" + entry.proxy_url.value_or("");
-  const auto found = app.proxied_contexts.find(key);
-  if (found != app.proxied_contexts.end()) return found->second;
+  const auto found = app.native->proxied_contexts.find(key);
+  if (found != app.native->proxied_contexts.end()) return found->second;
   std::string suffix;
   if (entry.proxy_url) {
     g_autofree gchar* digest =
         g_compute_checksum_for_string(G_CHECKSUM_SHA256, entry.proxy_url->c_str(), -1);
     suffix = std::string("proxy-") + std::string(digest).substr(0, 16);
   }
-  Ref<WebKitWebContext> context =
-      make_context(app, suffix.empty() ? data_dir : join(data_dir.c_str(), suffix),
-                   suffix.empty() ? app.cache_dir : join(app.cache_dir.c_str(), suffix));
+  Ref<WebKitWebContext> context = make_context(
+      app, suffix.empty() ? data_dir : join(data_dir.c_str(), suffix),
+      suffix.empty() ? app.native->cache_dir : join(app.native->cache_dir.c_str(), suffix));
   if (entry.proxy_url) {
     g_autoptr(WebKitNetworkProxySettings) proxy =
         webkit_network_proxy_settings_new(entry.proxy_url->c_str(), nullptr);
     set_proxy(context, proxy);
   }
-  return app.proxied_contexts.emplace(key, std::move(context)).first->second;
+  return app.native->proxied_contexts.emplace(key, std::move(context)).first->second;
 }
 
 }  // namespace pellora::platform::gtk

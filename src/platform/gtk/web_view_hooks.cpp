@@ -109,9 +109,9 @@ void open_as_new_window(Window& window, WebKitNavigationAction* action) {
       parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
   if (!requested) return;
   WindowFeatures features;
-  features.opener_label = window.label;
+  features.opener_label = window.shared->label;
   features.opener = opener_handle(window.view);
-  NewWindowHandler handler = window.on_new_window;  // the window may close while it answers
+  NewWindowHandler handler = window.shared->on_new_window;  // the window may close while it answers
   NewWindowAnswer answer;
   {
     DecidingFor deciding(app, launch_context_of(window, /*user_gesture=*/true));
@@ -156,10 +156,10 @@ std::optional<HeldNavigation> take_held(Window& window, std::string_view uri) {
 // The main frame was kept from a refused address: what the window's rules do about it now runs,
 // judged by the circumstances of the navigation as it was decided.
 void follow_refusal(App& app, Window& window, const HeldNavigation& refused) {
-  if (!window.on_navigation_refused) return;
+  if (!window.shared->on_navigation_refused) return;
   std::optional<url::Url> target = parse(refused.uri.c_str());
   if (!target) return;
-  NavigationRefusedHandler handler = window.on_navigation_refused;  // the window may close
+  NavigationRefusedHandler handler = window.shared->on_navigation_refused;  // the window may close
   DecidingFor deciding(app, refused.launch);
   handler(*target);
 }
@@ -176,7 +176,7 @@ void end_refused_redirect(App& app, Window& window, const HeldNavigation& refuse
 
 // The refusal of a main-frame navigation, in full: the load ends, then the window's rules act.
 void refuse_main_frame_navigation(App& app, Window& window, const HeldNavigation& refused) {
-  const std::string label = window.label;
+  const std::string label = window.shared->label;
   end_refused_redirect(app, window, refused);
   if (Window* still = find_window(app, label)) follow_refusal(app, *still, refused);
 }
@@ -252,12 +252,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
-  if (is_middle_click_on_link(action) && window->on_new_window) {
+  if (is_middle_click_on_link(action) && window->shared->on_new_window) {
     webkit_policy_decision_ignore(decision);
     open_as_new_window(*window, action);
     return TRUE;
   }
-  if (!window->on_navigation) return FALSE;
+  if (!window->shared->on_navigation) return FALSE;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   std::optional<url::Url> target = parse(uri);
@@ -267,7 +267,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (window->on_navigation(*target)) {
+  if (window->shared->on_navigation(*target)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -337,7 +337,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   auto* window = static_cast<Window*>(data);
   const bool position_requested = take_open_place(view);
   // Without a new-window handler the facility opens no window of its own.
-  if (!window->on_new_window) return nullptr;
+  if (!window->shared->on_new_window) return nullptr;
   App& app = *window->app;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
@@ -345,10 +345,10 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   if (!requested) return nullptr;
 
   WindowFeatures features;
-  features.opener_label = window->label;
+  features.opener_label = window->shared->label;
   features.opener = opener_handle(view);
   // The handler may close this window while it answers; keep what we need by value.
-  NewWindowHandler handler = window->on_new_window;
+  NewWindowHandler handler = window->shared->on_new_window;
   NewWindowAnswer answer;
   {
     DecidingFor deciding(
@@ -477,10 +477,10 @@ std::optional<url::Url> requester_of(const Window& window, PermissionKind kind) 
 // first document commits.
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* window = static_cast<Window*>(data);
-  if (!window->on_permission) return FALSE;
+  if (!window->shared->on_permission) return FALSE;
   const PermissionKind kind = kind_of(request);
-  const PermissionAnswer answer = window->on_permission(parse(window->committed_uri.c_str()), kind,
-                                                        requester_of(*window, kind));
+  const PermissionAnswer answer = window->shared->on_permission(
+      parse(window->committed_uri.c_str()), kind, requester_of(*window, kind));
   switch (answer) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);

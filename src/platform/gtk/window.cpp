@@ -7,9 +7,9 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/core/requested_place.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
-#include "platform/loop_thread.h"
 
 namespace pellora::platform {
 namespace gtk {
@@ -186,32 +186,22 @@ void make_transparent(GtkWindow* window, WebKitWebView* view) {
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App& app = *window->app;
-  const std::string label = window->label;
-  if (app.registered.window_event_handler) {
-    app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::CloseRequested});
-  }
+  core::window_close_requested(app, window->shared->label);
   return FALSE;  // the shell never cancels a close
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   App& app = *window->app;
-  const std::string label = window->label;
+  const std::string label = window->shared->label;
   // The web view outlives this handler for a moment while the window takes it down; nothing it
   // signals from now on may reach the record freed below.
   g_signal_handlers_disconnect_by_data(window->view, window);
   g_signal_handlers_disconnect_by_data(window->window, window);
   if (window->find_bar) g_signal_handlers_disconnect_by_data(window->find_bar->entry, window);
-  for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
-    if (it->get() == window) {
-      app.windows.erase(it);
-      break;
-    }
-  }
-  if (app.registered.window_event_handler) {
-    app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::Destroyed});
-  }
-  if (app.windows.empty() && !app.exiting) request_exit(app, 0);
+  // Frees this record with the window's.
+  std::erase_if(app.windows, [window](const auto& w) { return w->native.get() == window; });
+  core::window_destroyed(app, label);
 }
 
 // Back from full screen or maximized: the size kept for this moment by grow_for_chrome. Applied
@@ -227,7 +217,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   // The window may be gone by then; the idle holds the toolkit window, not our record.
   run_when_idle(G_PRIORITY_LOW, [app = window->app, toplevel = window->window] {
     if (gtk_widget_in_destruction(GTK_WIDGET(toplevel))) return;
-    for (auto& w : app->windows) {
+    for (Window* w : live_windows(*app)) {
       if (w->window != toplevel || !w->normal_size) continue;
       gtk_window_resize(toplevel, w->normal_size->first, w->normal_size->second);
       w->normal_size.reset();
@@ -306,37 +296,21 @@ void grow_for_chrome(Window& window, int added) {
 
 }  // namespace gtk
 
-Status build_window(App& app, WindowBuilder builder) {
-  check_loop_thread("build_window");
+namespace native {
+
+Status build_window(App& app, Window& shared, WindowBuilder builder) {
   const WindowEntry& entry = builder.entry;
-  if (entry.label.empty()) return fail("a window needs a label");
-  if (gtk::find_window(app, entry.label)) {
-    return fail("a window with the label \"" + entry.label + "\" already exists");
-  }
-  // Built while a page's request is decided: the window is the page's, on the user's input.
-  if (Status gate = opener::gate_window(app.launch_context, app.consumed_activation); !gate)
-    return gate;
-  auto record = std::make_unique<gtk::Window>();
-  gtk::Window& window = *record;
+  shared.native = {new NativeWindow(), [](NativeWindow* part) { delete part; }};
+  gtk::Window& window = *shared.native;
   window.app = &app;
-  window.label = entry.label;
-  window.on_navigation = std::move(builder.on_navigation);
-  window.on_navigation_refused = std::move(builder.on_navigation_refused);
-  window.on_new_window = std::move(builder.on_new_window);
-  window.on_permission = std::move(builder.on_permission);
-  window.on_load_ended = std::move(builder.on_load_ended);
+  window.shared = &shared;
   window.zoom_hotkeys = entry.zoom_hotkeys_enabled;
-  window.explicit_position = builder.position;
-  if (!window.explicit_position && entry.x && entry.y)
-    window.explicit_position = Point{*entry.x, *entry.y};
+  window.explicit_position = core::requested_place(builder);
   const bool for_request = builder.features && builder.features->opener;
   if (builder.features) window.opener_label = builder.features->opener_label;
+  // A pop-up whose page named no place takes the one its window.open asks for, once known.
   if (builder.features && !window.explicit_position) {
-    if (builder.features->position) {
-      window.explicit_position = builder.features->position;
-    } else {
-      window.place_at_requested_position = for_request;
-    }
+    window.place_at_requested_position = for_request;
   }
 
   window.view = gtk::Ref<WebKitWebView>::share(gtk::make_web_view(app, builder));
@@ -378,7 +352,6 @@ Status build_window(App& app, WindowBuilder builder) {
   // Once the menu bar is in, so that the window is sized around it.
   gtk::size_page_area(window, entry);
 
-  app.windows.push_back(std::move(record));
   if (entry.maximized) gtk_window_maximize(window.window);
   if (entry.fullscreen) gtk_window_fullscreen(window.window);
   const bool shown = gtk::restore_and_watch(app, window, entry.visible);
@@ -402,21 +375,14 @@ Status build_window(App& app, WindowBuilder builder) {
   return ok();
 }
 
-bool window_exists(App& app, std::string_view label) {
-  check_loop_thread("window_exists");
-  return gtk::find_window(app, label);
-}
-
-Status navigate(App& app, std::string_view label, const url::Url& target) {
-  check_loop_thread("navigate");
+Status load(App& app, std::string_view label, const url::Url& target) {
   gtk::Window* window = gtk::find_window(app, label);
   if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
   webkit_web_view_load_uri(window->view, target.href().c_str());
   return ok();
 }
 
-Status eval_script(App& app, std::string_view label, std::string_view script) {
-  check_loop_thread("eval_script");
+Status run_script(App& app, std::string_view label, std::string_view script) {
   gtk::Window* window = gtk::find_window(app, label);
   if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
   // A dead page or the error page has no document of the window's own to run the script in; the
@@ -428,12 +394,10 @@ Status eval_script(App& app, std::string_view label, std::string_view script) {
   return ok();
 }
 
-Status request_close(App& app, std::string_view label) {
-  check_loop_thread("request_close");
-  gtk::Window* window = gtk::find_window(app, label);
-  if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
-  gtk_window_close(window->window);
-  return ok();
+void close(App& app, std::string_view label) {
+  if (gtk::Window* window = gtk::find_window(app, label)) gtk_window_close(window->window);
 }
+
+}  // namespace native
 
 }  // namespace pellora::platform

@@ -5,7 +5,6 @@
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
-#include "platform/loop_thread.h"
 #include "platform/window_state/filter.h"
 
 namespace pellora::platform {
@@ -24,24 +23,21 @@ void open_window_state(App& app) {
 }
 
 bool restore_and_watch(App& app, Window& window, bool configured_visible) {
-  if (!app.window_state || !window_state::tracks(*app.window_state, window.label)) {
+  if (!app.window_state || !window_state::tracks(*app.window_state, window.shared->label)) {
     return configured_visible;
   }
   const bool show =
-      restore_window(window.window, *app.window_state, window.label, configured_visible);
-  watch_window(window.window, &*app.window_state, window.label);
+      restore_window(window.window, *app.window_state, window.shared->label, configured_visible);
+  watch_window(window.window, &*app.window_state, window.shared->label);
   return show;
 }
 
 }  // namespace gtk
 
-Status save_window_state(App& app) {
-  check_loop_thread("save_window_state");
-  if (!app.window_state) return fail("the window-state facility is not registered");
-  for (auto& window : app.windows) {
-    gtk::remember_window(*app.window_state, window->label, window->window);
+void native::capture_window_state(App& app) {
+  for (gtk::Window* window : gtk::live_windows(app)) {
+    gtk::remember_window(*app.window_state, window->shared->label, window->window);
   }
-  return window_state::save(*app.window_state);
 }
 
 }  // namespace pellora::platform

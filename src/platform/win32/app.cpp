@@ -1,50 +1,22 @@
-// The application: what is registered before build, the Win32 message loop and its run events,
-// tasks posted from any thread, and the per-user configuration folder.
+// The toolkit's part of the application: COM, the hidden message window, the message loop, tasks
+// posted from any thread, the default icon and the per-user configuration folder.
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <utility>
 
-#include "platform/facility_list.h"
-#include "platform/loop_start.h"
-#include "platform/loop_thread.h"
 #include "platform/win32/web_view.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 
 namespace pellora::platform {
 
-StateRegistry& state(App& app) { return app.registry; }
-const ShellConfig& config(App& app) { return app.config; }
-const std::string& package_version(App& app) { return app.version; }
-const nlohmann::ordered_json* updater_settings(App& app) {
-  return app.registered.updater_section ? &*app.registered.updater_section : nullptr;
-}
-
 namespace win32 {
 namespace {
 
 struct PostedTask {
-  std::function<void(App&)> task;
+  std::function<void()> task;
 };
-
-void announce(App& app, RunEventKind kind) {
-  if (app.on_run_event) app.on_run_event(app, kind);
-}
-
-void run_setup(App& app) {
-  if (app.registered.setup) {
-    Status status = app.registered.setup(app);
-    if (!status) {
-      report_setup_failure(status.error());
-      app.exit_status = 1;
-      app.exiting = true;
-      PostQuitMessage(1);
-      return;
-    }
-  }
-  announce(app, RunEventKind::Ready);
-}
 
 LRESULT CALLBACK message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* app = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -52,11 +24,11 @@ LRESULT CALLBACK message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
   switch (message) {
     case MSG_TASK: {
       std::unique_ptr<PostedTask> posted(reinterpret_cast<PostedTask*>(lparam));
-      if (!app->loop_ended) posted->task(*app);
+      posted->task();
       return 0;
     }
     case MSG_READY:
-      run_setup(*app);
+      core::run_setup(*app);
       return 0;
     case MSG_ACTIVATE:
       activate_main_window(*app);
@@ -73,11 +45,11 @@ Status make_message_window(App& app) {
   klass.hInstance = GetModuleHandleW(nullptr);
   klass.lpszClassName = MESSAGE_WINDOW_CLASS;
   if (!RegisterClassExW(&klass)) return fail("the message window class could not be registered");
-  app.message_window =
+  app.native->message_window =
       CreateWindowExW(0, MESSAGE_WINDOW_CLASS, to_wide(app.config.identifier).c_str(), 0, 0, 0, 0,
                       0, HWND_MESSAGE, nullptr, klass.hInstance, nullptr);
-  if (!app.message_window) return fail("the message window could not be created");
-  SetWindowLongPtrW(app.message_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
+  if (!app.native->message_window) return fail("the message window could not be created");
+  SetWindowLongPtrW(app.native->message_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
   return ok();
 }
 
@@ -124,34 +96,15 @@ HICON icon_from(const RgbaImage& image) {
 
 }  // namespace
 
-bool on_loop_thread(const App& app) { return GetCurrentThreadId() == app.loop_thread; }
-
 void set_default_icon(App& app, const RgbaImage& image) {
   // The same image serves the title bar and the task bar; the system scales it.
-  app.default_icon_large = icon_from(image);
-  app.default_icon_small = app.default_icon_large;
-}
-
-void request_exit(App& app, int status) {
-  if (app.exiting) return;
-  app.exiting = true;
-  app.exit_status = status;
-  announce(app, RunEventKind::ExitRequested);
-  (void)save_window_state(app);  // the facility's own save at exit
-  announce(app, RunEventKind::Exit);
-  PostQuitMessage(status);
-}
-
-Window* find_window(App& app, std::string_view label) {
-  for (auto& window : app.windows) {
-    if (window->label == label) return window.get();
-  }
-  return nullptr;
+  app.native->default_icon_large = icon_from(image);
+  app.native->default_icon_small = app.native->default_icon_large;
 }
 
 Window* find_window(App& app, HWND hwnd) {
-  for (auto& window : app.windows) {
-    if (window->hwnd == hwnd) return window.get();
+  for (Window* window : live_windows(app)) {
+    if (window->hwnd == hwnd) return window;
   }
   return nullptr;
 }
@@ -159,7 +112,7 @@ Window* find_window(App& app, HWND hwnd) {
 Window* main_window(App& app) {
   Window* main =
       app.config.windows.empty() ? nullptr : find_window(app, app.config.windows.front().label);
-  if (!main && !app.windows.empty()) main = app.windows.front().get();
+  if (!main && !live_windows(app).empty()) main = live_windows(app).front();
   return main;
 }
 
@@ -174,68 +127,58 @@ void bring_to_front(HWND hwnd) {
 
 }  // namespace win32
 
-Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs) {
-  if (!inputs.config) return fail("no configuration record was given");
-  if (inputs.config->identifier.empty()) return fail("the configuration names no identifier");
-  auto* app = new App();  // lives until the process ends, as the handles handed out promise
-  app->registered = std::move(*builder);
-  app->config = *inputs.config;
-  if (inputs.permissions) app->permissions = *inputs.permissions;
-  app->local_content = inputs.local_content;
-  app->version = inputs.version;
-  app->loop_thread = GetCurrentThreadId();
-  app->bridge =
-      bridge::make_bridge(app->registered, app->permissions,
-                          facility_list(app->registered, app_functions()), bridge::backend_parts());
-  win32::claim_single_instance(*app);
+namespace native {
+
+Status init_app(App& app, const BuildInputs& inputs) {
+  app.native = {new NativeApp(), [](NativeApp* part) { delete part; }};
+  win32::claim_single_instance(app);
   // The shell's URL opener and, later, the web view need COM on this thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(com)) return fail("COM could not be initialised on the main thread");
-  if (Status status = win32::make_message_window(*app); !status) return fail(status.error());
-  if (inputs.default_icon) win32::set_default_icon(*app, *inputs.default_icon);
-  win32::register_window_class(*app);
+  if (Status status = win32::make_message_window(app); !status) return fail(status.error());
+  if (inputs.default_icon) win32::set_default_icon(app, *inputs.default_icon);
+  win32::register_window_class(app);
   // Without the WebView2 runtime no window could show anything: the user has been told, and the
   // process ends here with its own status, before any window exists.
-  if (int status = win32::start_web_environment(*app); status != 0) ExitProcess(UINT(status));
-  win32::open_window_state(*app);
-  return app;
+  if (int status = win32::start_web_environment(app); status != 0) ExitProcess(UINT(status));
+  win32::open_window_state(app);
+  return ok();
 }
 
-int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event) {
-  record_loop_thread();
-  app.on_run_event = std::move(on_run_event);
-  app.loop_running = true;
-  if (!build_configured_windows(app, app.config.windows, build_window)) return 1;
-  PostMessageW(app.message_window, win32::MSG_READY, 0, 0);
+void prepare_loop(App&) {}
+
+void queue_setup(App& app) { PostMessageW(app.native->message_window, win32::MSG_READY, 0, 0); }
+
+void setup_ran(App&) {}
+
+void run_loop(App& app) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The menu's shortcuts are matched before the focused control sees the key, so they work
     // wherever the focus is inside one of our windows.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && app.accelerators && win32::find_window(app, root) &&
-        TranslateAcceleratorW(root, app.accelerators, &message)) {
+    if (root && app.native->accelerators && win32::find_window(app, root) &&
+        TranslateAcceleratorW(root, app.native->accelerators, &message)) {
       continue;
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  app.loop_ended = true;
-  return app.exit_status;
 }
 
-bool post_task(App& app, std::function<void(App&)> task) {
-  if (app.loop_ended) return false;
-  // Always queued, never run inline, so a handler that posts finishes before the task runs.
+void quit_loop(App&, int status) { PostQuitMessage(status); }
+
+bool post(App& app, std::function<void()> task) {
   auto* posted = new win32::PostedTask{std::move(task)};
-  if (!PostMessageW(app.message_window, win32::MSG_TASK, 0, reinterpret_cast<LPARAM>(posted))) {
+  if (!PostMessageW(app.native->message_window, win32::MSG_TASK, 0,
+                    reinterpret_cast<LPARAM>(posted))) {
     delete posted;
     return false;
   }
   return true;
 }
 
-std::optional<std::string> app_config_dir(App& app) {
-  if (app.config.identifier.empty()) return std::nullopt;
+std::optional<std::string> config_dir(App&, const std::string& identifier) {
   PWSTR roaming = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming))) {
     if (roaming) CoTaskMemFree(roaming);
@@ -244,7 +187,8 @@ std::optional<std::string> app_config_dir(App& app) {
   std::wstring base(roaming);
   CoTaskMemFree(roaming);
   if (base.empty()) return std::nullopt;
-  return win32::to_utf8(base) + "\\" + app.config.identifier;
+  return win32::to_utf8(base) + "\\" + identifier;
 }
 
+}  // namespace native
 }  // namespace pellora::platform

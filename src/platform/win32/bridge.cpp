@@ -9,6 +9,7 @@
 
 #include "platform/bridge/call_message.h"
 #include "platform/script_text.h"
+#include "platform/win32/local_frames_only_script.h"
 #include "platform/win32/web_view.h"
 #include "platform/win32/webview2/com_object.h"
 #include "platform/win32/webview2/webview2_api.h"
@@ -130,8 +131,10 @@ std::string bridge_page_script(const App& app) {
   if (bridge::admits_remote_callers(app.permissions)) return script;
   // Without a remote grant only local content may call, and a remote page never even sees the
   // entry point. The runtime runs the script in every frame, so the frame checks for itself.
-  return "if (location.protocol === " + script_string(std::string(LOCAL_SCHEME) + ":") +
-         " && location.host === " + script_string(LOCAL_HOST) + ") {\n" + script + "\n}";
+  return fill_script_template(LOCAL_FRAMES_ONLY_JS,
+                              {{"LOCAL_PROTOCOL", script_string(std::string(LOCAL_SCHEME) + ":")},
+                               {"LOCAL_HOST", script_string(LOCAL_HOST)},
+                               {"BRIDGE_SCRIPT", script}});
 }
 
 void forget_listeners(App& app, const std::string& label) {
@@ -139,16 +142,5 @@ void forget_listeners(App& app, const std::string& label) {
 }
 
 }  // namespace win32
-
-Status emit_to(App& app, std::string_view label, std::string_view event,
-               const nlohmann::json& payload) {
-  // Callers may be on any thread; web views are only touched on the event loop.
-  if (!post_task(app, [target = std::string(label), name = std::string(event), payload](App& a) {
-        if (a.bridge) bridge::deliver_event(a, *a.bridge, name, target, payload);
-      })) {
-    return fail("the event loop has ended");
-  }
-  return ok();
-}
 
 }  // namespace pellora::platform

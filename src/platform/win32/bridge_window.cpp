@@ -21,9 +21,7 @@ using nlohmann::json;
 using win32::Window;
 
 Window* target_window(App& app, const FacilityCall& call) {
-  std::string label = call.caller.window;
-  if (auto it = call.args.find("label"); it != call.args.end() && it->is_string()) label = *it;
-  return win32::find_window(app, label);
+  return win32::find_window(app, core::target_label(call));
 }
 
 // The scale the system draws the window at (this program is per-monitor aware): its monitor's.

@@ -2,7 +2,6 @@
 // shortcuts the menu binds. Predefined items do their standard work in the window whose menu or
 // shortcut was used; own items go to the menu handlers.
 #include <algorithm>
-#include <cassert>
 #include <string>
 #include <utility>
 
@@ -97,9 +96,6 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
     case PredefinedKind::About:
       show_about(app, window);
       break;
-    case PredefinedKind::Quit:
-      request_exit(app, 0);
-      break;
     case PredefinedKind::Fullscreen:
       toggle_fullscreen(window);
       break;
@@ -108,9 +104,6 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
       break;
     case PredefinedKind::Maximize:
       ShowWindow(window.hwnd, IsZoomed(window.hwnd) ? SW_RESTORE : SW_MAXIMIZE);
-      break;
-    case PredefinedKind::CloseWindow:
-      PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
       break;
     // The edit commands act on the focused field of the page; a window without one has nothing
     // to edit.
@@ -122,11 +115,7 @@ void run_predefined(App& app, Window& window, PredefinedKind kind) {
     case PredefinedKind::SelectAll:
       send_edit_keys(window, kind);
       break;
-    // Hiding an application and its siblings has no meaning on this desktop: not shown.
-    case PredefinedKind::Hide:
-    case PredefinedKind::HideOthers:
-    case PredefinedKind::ShowAll:
-    case PredefinedKind::Separator:
+    default:  // the core's own (platform/core/menu.cpp)
       break;
   }
 }
@@ -163,8 +152,8 @@ HMENU make_menu_bar(const App& app) {
 // The accelerator table of the bound shortcuts, each sending its item's command.
 HACCEL make_accelerators(const App& app) {
   std::vector<ACCEL> table;
-  for (std::size_t i = 0; i < app.menu_commands.size(); ++i) {
-    const MenuItem& item = app.menu_commands[i];
+  for (std::size_t i = 0; i < app.native->menu_commands.size(); ++i) {
+    const MenuItem& item = app.native->menu_commands[i];
     const auto bound = shortcut_of(item).bound;
     if (!bound || !item.enabled) continue;
     const WORD key = virtual_key(bound->key);
@@ -188,41 +177,33 @@ void attach_menu_bar(App& app, Window& window) {
 }
 
 bool run_menu_command(App& app, Window& window, UINT id) {
-  if (id < FIRST_MENU_COMMAND || id - FIRST_MENU_COMMAND >= app.menu_commands.size()) return false;
-  const MenuItem item = app.menu_commands[id - FIRST_MENU_COMMAND];
-  if (!item.enabled) return true;
-  if (item.predefined) {
-    run_predefined(app, window, *item.predefined);
-    return true;
-  }
-  auto handlers = app.menu_handlers;  // a handler may close windows or register more
-  for (auto& handler : handlers) handler(app, item.id);
+  const std::size_t index = id - FIRST_MENU_COMMAND;
+  if (id < FIRST_MENU_COMMAND || index >= app.native->menu_commands.size()) return false;
+  const MenuItem item = app.native->menu_commands[index];  // a handler may set another menu
+  core::choose_menu_item(app, window.shared->label, item);
   return true;
 }
 
 }  // namespace win32
 
-Status set_app_menu(App& app, const Menu& menu) {
-  assert(win32::on_loop_thread(app));
-  for (const Submenu& submenu : menu.submenus) {
-    for (const MenuItem& item : submenu.items) {
-      if (!item.predefined && item.id.empty()) {
-        return fail("the menu item \"" + item.label + "\" has neither an id nor a kind");
-      }
-    }
+void native::run_window_command(App& app, std::string_view label, PredefinedKind kind) {
+  if (win32::Window* window = win32::find_window(app, label)) {
+    win32::run_predefined(app, *window, kind);
   }
-  app.menu = menu;
-  app.menu_commands.clear();
-  for (const Submenu& submenu : menu.submenus) {
+}
+
+void native::apply_menu(App& app) {
+  app.native->menu_commands.clear();
+  for (const Submenu& submenu : app.menu->submenus) {
     // A disabled submenu's items cannot be chosen, so their shortcuts are off as well.
     for (MenuItem item : submenu.items) {
       item.enabled = item.enabled && submenu.enabled;
-      app.menu_commands.push_back(std::move(item));
+      app.native->menu_commands.push_back(std::move(item));
     }
   }
-  if (app.accelerators) DestroyAcceleratorTable(app.accelerators);
-  app.accelerators = win32::make_accelerators(app);
-  for (auto& window : app.windows) {
+  if (app.native->accelerators) DestroyAcceleratorTable(app.native->accelerators);
+  app.native->accelerators = win32::make_accelerators(app);
+  for (win32::Window* window : win32::live_windows(app)) {
     HWND hwnd = window->hwnd;
     // A window made before the menu keeps its page area: it grows by the bar.
     const SIZE before = win32::frame_extent(hwnd);
@@ -252,11 +233,6 @@ Status set_app_menu(App& app, const Menu& menu) {
     if (!IsWindowVisible(hwnd)) placement.showCmd = SW_HIDE;
     SetWindowPlacement(hwnd, &placement);
   }
-  return ok();
-}
-
-void on_menu_event(App& app, std::function<void(App&, const std::string& id)> handler) {
-  app.menu_handlers.push_back(std::move(handler));
 }
 
 }  // namespace pellora::platform

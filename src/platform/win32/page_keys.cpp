@@ -20,11 +20,11 @@ bool held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // The menu command the accelerator table binds to `key` with the modifiers held now.
 std::optional<WORD> menu_command_for_key(const App& app, UINT key) {
-  if (!app.accelerators) return std::nullopt;
-  const int count = CopyAcceleratorTableW(app.accelerators, nullptr, 0);
+  if (!app.native->accelerators) return std::nullopt;
+  const int count = CopyAcceleratorTableW(app.native->accelerators, nullptr, 0);
   if (count <= 0) return std::nullopt;
   std::vector<ACCEL> table(static_cast<std::size_t>(count));
-  CopyAcceleratorTableW(app.accelerators, table.data(), count);
+  CopyAcceleratorTableW(app.native->accelerators, table.data(), count);
   const bool control = held(VK_CONTROL), shift = held(VK_SHIFT), alt = held(VK_MENU);
   for (const ACCEL& entry : table) {
     if (!(entry.fVirt & FVIRTKEY) || entry.key != key) continue;

@@ -32,7 +32,7 @@ std::string query_value(const std::string& text) {
 
 void tell_and_exit(App& app, const std::string& what, const std::string& error) {
   if (app.exiting) return;
-  const WebViewEnvironment& shared = *app.web_environment;
+  const WebViewEnvironment& shared = *app.native->web_environment;
   const std::string product = app.config.display_name.value_or(app.config.identifier);
   const std::string text = product + " cannot show its windows: " + what +
                            ".\n\nUser data folder: " + to_utf8(shared.settings.user_data_folder) +
@@ -42,7 +42,7 @@ void tell_and_exit(App& app, const std::string& what, const std::string& error) 
   Window* main = main_window(app);
   MessageBoxW(main ? main->hwnd : nullptr, to_wide(text).c_str(), to_wide(product).c_str(),
               MB_OK | MB_ICONERROR);
-  request_exit(app, kExitRuntimeFailed);
+  core::request_exit(app, kExitRuntimeFailed);
 }
 
 bool show_error_page(App& app, WebViewHost& host, api::ICoreWebView2& view,
@@ -73,14 +73,14 @@ void on_render_failure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
 
 // Every window gets a new view, at the address it showed, in a new environment.
 void restart_browser(App& app) {
-  WebViewEnvironment& shared = *app.web_environment;
+  WebViewEnvironment& shared = *app.native->web_environment;
   if (!shared.environment) return;  // under way already: each view reports the same end
   std::fprintf(stderr,
                "pellora: the WebView2 Runtime's browser process ended; starting it again\n");
   std::fflush(stderr);
   shared.environment = {};
   App* owner = &app;
-  for (auto& window : app.windows) {
+  for (Window* window : live_windows(app)) {
     if (!window->web_view) continue;
     WebViewHost& host = *window->web_view;
     host.controller = {};
@@ -125,13 +125,13 @@ void watch_runtime_updates(api::ICoreWebView2Environment& environment) {
 }  // namespace
 
 void begin_environment(App& app) {
-  WebViewEnvironment& shared = *app.web_environment;
+  WebViewEnvironment& shared = *app.native->web_environment;
   const unsigned generation = ++shared.generation;
   shared.failure.reset();
   App* owner = &app;
   Status started =
       wv::create_environment(shared.install, shared.settings, [owner, generation](auto result) {
-        WebViewEnvironment& now = *owner->web_environment;
+        WebViewEnvironment& now = *owner->native->web_environment;
         if (generation != now.generation) return;
         if (!result) {
           now.failure = result.error();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/loop_thread.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
 
@@ -61,14 +60,9 @@ void claim_single_instance(App& app) {
     std::fflush(nullptr);
     std::exit(0);
   }
-  app.instance_mutex = mutex;
+  app.native->instance_mutex = mutex;
 }
 
 }  // namespace win32
-
-void on_main_window_missing(App& app, std::function<void(App&)> handler) {
-  check_loop_thread("on_main_window_missing");
-  app.main_window_missing = std::move(handler);
-}
 
 }  // namespace pellora::platform

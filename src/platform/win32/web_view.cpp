@@ -116,7 +116,9 @@ void add_page_scripts(App& app, api::ICoreWebView2& view,
   }
 }
 
-void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
+// The view's own settings: no developer tools or status bar, the browser's keys, zoom as the
+// entry says.
+void apply_settings(const WebViewHost& host, api::ICoreWebView2& view) {
   wv::ComRef<api::ICoreWebView2Settings> settings;
   if (SUCCEEDED(view.get_Settings(settings.put())) && settings) {
     settings->put_AreDevToolsEnabled(FALSE);
@@ -131,16 +133,19 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
     }
     settings->put_IsZoomControlEnabled(host.zoom_control ? TRUE : FALSE);
   }
-  App* owner = &app;
-  const std::string label = host.label;
-  EventRegistrationToken token{};
+}
 
+// Each navigation of the main frame is the window's rules' to admit; what a refusal does runs
+// afterwards, from the event loop.
+void watch_navigations(App& app, const std::string& label, api::ICoreWebView2& view) {
+  App* owner = &app;
+  EventRegistrationToken token{};
   view.add_NavigationStarting(
       handler<api::ICoreWebView2NavigationStartingEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2NavigationStartingEventArgs*>(
           [owner, label](api::ICoreWebView2*, api::ICoreWebView2NavigationStartingEventArgs* args) {
             Window* window = find_window(*owner, label);
-            if (!window || !window->on_navigation) return S_OK;
+            if (!window || !window->shared->on_navigation) return S_OK;
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             auto target = read_address(uri);
@@ -148,9 +153,9 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
             if (target && window->web_view && own_error_page(*window->web_view, target->href())) {
               return S_OK;
             }
-            if (target && window->on_navigation(*target)) return S_OK;
+            if (target && window->shared->on_navigation(*target)) return S_OK;
             args->put_Cancel(TRUE);
-            if (!target || !window->on_navigation_refused) return S_OK;
+            if (!target || !window->shared->on_navigation_refused) return S_OK;
             // This event is the main frame's alone, so what a refusal does (hand the address to
             // the default handler, close a sign-in pop-up) runs, once this handler has returned.
             // The runtime does not say which frame the input reached, so a page's navigation
@@ -161,23 +166,29 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
             circumstances.user_gesture = user_initiated != FALSE;
             post_task(*owner, [label, refused = *target, circumstances](App& same_app) {
               Window* still = find_window(same_app, label);
-              if (!still || !still->on_navigation_refused) return;
+              if (!still || !still->shared->on_navigation_refused) return;
               same_app.launch_context = circumstances;
-              still->on_navigation_refused(refused);
+              still->shared->on_navigation_refused(refused);
               same_app.launch_context.reset();
             });
             return S_OK;
           })
           .get(),
       &token);
+}
 
+// A page's permission request is the window's rules' to answer, for this request only.
+void answer_permission_requests(App& app, const std::string& label, api::ICoreWebView2& view) {
+  App* owner = &app;
+  EventRegistrationToken token{};
   view.add_PermissionRequested(
       handler<api::ICoreWebView2PermissionRequestedEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2PermissionRequestedEventArgs*>(
           [owner, label](api::ICoreWebView2* sender,
                          api::ICoreWebView2PermissionRequestedEventArgs* args) {
             Window* window = find_window(*owner, label);
-            if (!window || !window->on_permission) return S_OK;  // the runtime's own handling
+            if (!window || !window->shared->on_permission)
+              return S_OK;  // the runtime's own handling
             api::PermissionKind kind = api::kPermissionUnknown;
             args->get_PermissionKind(&kind);
             // The top-level document's address, and the origin of the document that asked: the
@@ -188,7 +199,8 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
             LPWSTR asking = nullptr;
             std::optional<url::Url> requester;
             if (SUCCEEDED(args->get_Uri(&asking))) requester = read_address(asking);
-            auto answer = window->on_permission(top_level, permission_kind_of(kind), requester);
+            auto answer =
+                window->shared->on_permission(top_level, permission_kind_of(kind), requester);
             args->put_State(permission_state_of(answer));
             // The shell's own answer holds for this request only, so the rules decide every
             // time; what the user answers the runtime's own prompt the runtime keeps per site in
@@ -204,13 +216,19 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
           })
           .get(),
       &token);
+}
 
+// A page's window.open and links with a target are the window's rules' to answer: a window built
+// for the request becomes the page's new window.
+void answer_new_window_requests(App& app, const std::string& label, api::ICoreWebView2& view) {
+  App* owner = &app;
+  EventRegistrationToken token{};
   view.add_NewWindowRequested(
       handler<api::ICoreWebView2NewWindowRequestedEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2NewWindowRequestedEventArgs*>(
           [owner, label](api::ICoreWebView2*, api::ICoreWebView2NewWindowRequestedEventArgs* args) {
             Window* window = find_window(*owner, label);
-            if (!window || !window->on_new_window) return S_OK;  // the runtime's own pop-up
+            if (!window || !window->shared->on_new_window) return S_OK;  // the runtime's own pop-up
             LPWSTR uri = nullptr;
             args->get_Uri(&uri);
             auto requested = read_address(uri);
@@ -245,10 +263,10 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
                                circumstances](App& same_app) {
               Window* opener = find_window(same_app, label);
               NewWindowAnswer answer;
-              if (opener && opener->on_new_window) {
+              if (opener && opener->shared->on_new_window) {
                 // The answer may hand the address to the default handler, as the page asked.
                 same_app.launch_context = circumstances;
-                answer = opener->on_new_window(requested, features);
+                answer = opener->shared->on_new_window(requested, features);
                 same_app.launch_context.reset();
               }
               Window* created =
@@ -272,18 +290,24 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
           })
           .get(),
       &token);
+}
 
-  watch_runtime_processes(app, host, view);
-
-  // The listeners a page registered belong to its document.
+// The listeners a page registered belong to its document.
+void watch_documents(App& app, const std::string& label, api::ICoreWebView2& view) {
+  App* owner = &app;
+  EventRegistrationToken token{};
   view.add_ContentLoading(handler<api::ICoreWebView2ContentLoadingEventHandler, api::ICoreWebView2*,
                                   IUnknown*>([owner, label](api::ICoreWebView2*, IUnknown*) {
                             forget_listeners(*owner, label);
                             return S_OK;
                           }).get(),
                           &token);
+}
 
-  // A page's window.close() closes its window, as the shell's own close would.
+// A page's window.close() closes its window, as the shell's own close would.
+void watch_close_requests(App& app, const std::string& label, api::ICoreWebView2& view) {
+  App* owner = &app;
+  EventRegistrationToken token{};
   view.add_WindowCloseRequested(
       handler<api::ICoreWebView2WindowCloseRequestedEventHandler, api::ICoreWebView2*,
               IUnknown*>([owner, label](api::ICoreWebView2*, IUnknown*) {
@@ -293,14 +317,21 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
         return S_OK;
       }).get(),
       &token);
+}
 
+// The bridge's calls and the local content are answered here; every other request goes out.
+void serve_resources(App& app, const std::string& label, api::ICoreWebView2& view) {
+  App* owner = &app;
+  EventRegistrationToken token{};
   view.add_WebResourceRequested(
       handler<api::ICoreWebView2WebResourceRequestedEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2WebResourceRequestedEventArgs*>(
           [owner, label](api::ICoreWebView2* sender,
                          api::ICoreWebView2WebResourceRequestedEventArgs* args) {
-            if (!owner->web_environment || !owner->web_environment->environment) return S_OK;
-            api::ICoreWebView2Environment& environment = *owner->web_environment->environment.get();
+            if (!owner->native->web_environment || !owner->native->web_environment->environment)
+              return S_OK;
+            api::ICoreWebView2Environment& environment =
+                *owner->native->web_environment->environment.get();
             wv::ComRef<api::ICoreWebView2WebResourceRequest> request;
             LPWSTR uri = nullptr;
             if (SUCCEEDED(args->get_Request(request.put())) && request) request->get_Uri(&uri);
@@ -313,6 +344,18 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
           })
           .get(),
       &token);
+}
+
+void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
+  apply_settings(host, view);
+  const std::string label = host.label;
+  watch_navigations(app, label, view);
+  answer_permission_requests(app, label, view);
+  answer_new_window_requests(app, label, view);
+  watch_runtime_processes(app, host, view);
+  watch_documents(app, label, view);
+  watch_close_requests(app, label, view);
+  serve_resources(app, label, view);
 }
 
 }  // namespace
@@ -336,7 +379,7 @@ void add_resource_filters(api::ICoreWebView2& view) {
 }
 
 void create_controller(App& app, const std::shared_ptr<WebViewHost>& host) {
-  WebViewEnvironment& shared = *app.web_environment;
+  WebViewEnvironment& shared = *app.native->web_environment;
   if (shared.failure || !shared.environment) return;  // the user has been told; the program ends
   App* owner = &app;
   std::weak_ptr<WebViewHost> weak = host;
@@ -349,7 +392,7 @@ void create_controller(App& app, const std::shared_ptr<WebViewHost>& host) {
                                                  api::ICoreWebView2Controller* controller) {
         auto live = weak.lock();
         // Its window is gone already, or the view belongs to a browser process that ended.
-        if (!live || generation != owner->web_environment->generation) {
+        if (!live || generation != owner->native->web_environment->generation) {
           if (controller) controller->Close();
           return S_OK;
         }
@@ -373,7 +416,8 @@ void create_controller(App& app, const std::shared_ptr<WebViewHost>& host) {
         add_page_scripts(
             *owner, *view.get(), live->main_frame_scripts, [owner, weak, view, generation] {
               auto ready = weak.lock();
-              if (!ready || ready->view || generation != owner->web_environment->generation) return;
+              if (!ready || ready->view || generation != owner->native->web_environment->generation)
+                return;
               if (!ready->for_request) add_resource_filters(*view.get());
               ready->view = view;
               ready->failure_actions.clear();
@@ -430,7 +474,7 @@ int start_web_environment(App& app) {
   auto install =
       wv::require_installed_runtime(app.config.display_name.value_or(app.config.identifier));
   if (!install) return wv::kExitNoRuntime;
-  app.web_environment = std::make_shared<WebViewEnvironment>();
+  app.native->web_environment = std::make_shared<WebViewEnvironment>();
   wv::EnvironmentSettings settings;
   if (auto folder = web_profile_folder(app)) settings.user_data_folder = *folder;
   // The local content scheme: a secure origin of its own, never reachable from remote pages.
@@ -441,15 +485,15 @@ int start_web_environment(App& app) {
       to_wide(std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST))};
   if (bridge::admits_remote_callers(app.permissions)) callers = {L"*"};
   settings.schemes.push_back({to_wide(bridge::BRIDGE_SCHEME), true, true, callers});
-  app.web_environment->install = *install;
-  app.web_environment->settings = std::move(settings);
+  app.native->web_environment->install = *install;
+  app.native->web_environment->settings = std::move(settings);
   begin_environment(app);
   return 0;
 }
 
 void host_web_view(App& app, Window& window, const WindowBuilder& builder) {
   auto host = std::make_shared<WebViewHost>();
-  host->label = window.label;
+  host->label = window.shared->label;
   host->hwnd = window.hwnd;
   host->zoom_control = builder.entry.zoom_hotkeys_enabled;
   window.web_view = host;
@@ -464,13 +508,13 @@ void host_web_view(App& app, Window& window, const WindowBuilder& builder) {
   }
   host->for_request = for_request;
   host->main_frame_scripts = builder.main_frame_scripts;
-  if (!app.web_environment) return;
-  if (app.web_environment->environment || app.web_environment->failure) {
+  if (!app.native->web_environment) return;
+  if (app.native->web_environment->environment || app.native->web_environment->failure) {
     create_controller(app, host);
   } else {
     App* owner = &app;
     std::weak_ptr<WebViewHost> weak = host;
-    app.web_environment->waiting.push_back([owner, weak] {
+    app.native->web_environment->waiting.push_back([owner, weak] {
       if (auto live = weak.lock()) create_controller(*owner, live);
     });
   }
@@ -478,7 +522,7 @@ void host_web_view(App& app, Window& window, const WindowBuilder& builder) {
 
 }  // namespace win32
 
-Status navigate(App& app, std::string_view label, const url::Url& target) {
+Status native::load(App& app, std::string_view label, const url::Url& target) {
   win32::Window* window = win32::find_window(app, label);
   if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
   if (!window->web_view) return fail("the window \"" + std::string(label) + "\" has no web view");
@@ -488,7 +532,7 @@ Status navigate(App& app, std::string_view label, const url::Url& target) {
   return ok();
 }
 
-Status eval_script(App& app, std::string_view label, std::string_view script) {
+Status native::run_script(App& app, std::string_view label, std::string_view script) {
   win32::Window* window = win32::find_window(app, label);
   if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
   if (!window->web_view) return fail("the window \"" + std::string(label) + "\" has no web view");

@@ -15,9 +15,10 @@ struct ICoreWebView2WebResourceRequestedEventArgs;
 
 namespace pellora::platform {
 struct App;
+struct NativeWindow;  // win32_app.h
 namespace win32 {
 
-struct Window;
+using Window = NativeWindow;
 struct WebViewHost;         // one window's view, and what waits for it
 struct WebViewEnvironment;  // the runtime's environment, shared by every window
 

@@ -13,6 +13,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/core/native.h"
 #include "platform/local_content.h"
 #include "platform/opener/launch_gate.h"
 #include "platform/window_state/tracker.h"
@@ -24,15 +25,14 @@ namespace win32 {
 struct WebViewHost;
 struct WebViewEnvironment;
 
-// One top-level window. Owned by App::windows until the window is destroyed. Its client area holds
-// its web view (web_view.cpp), which the hooks serve.
-struct Window {
-  std::string label;
+
+}  // namespace win32
+
+// The Win32 part of a window (Window::native): the top-level window, whose client area holds its
+// web view (web_view.cpp), which the hooks serve.
+struct NativeWindow {
+  Window* shared = nullptr;  // the window's record in App::windows, which owns this one
   HWND hwnd = nullptr;
-  NavigationHandler on_navigation;
-  NavigationRefusedHandler on_navigation_refused;
-  NewWindowHandler on_new_window;
-  PermissionHandler on_permission;
   // Least and greatest page-area (client) sizes; the frame is added when the system asks.
   std::optional<int> min_width, min_height, max_width, max_height;
   HBRUSH background = nullptr;  // the entry's background colour, when it has one
@@ -44,48 +44,20 @@ struct Window {
   bool start_fullscreen = false;  // the saved state was full screen: made so once shown
   UINT dpi = 96;                  // of the monitor the window is on, as the system last said
   bool placing = false;  // being put where its size was made for: a scale change keeps the size
-  bool closing = false;           // the close is under way: a closing window is not captured
-  std::shared_ptr<WebViewHost> web_view;  // web_view.cpp
+  bool closing = false;  // the close is under way: a closing window is not captured
+  std::shared_ptr<win32::WebViewHost> web_view;  // web_view.cpp
 };
 
-}  // namespace win32
-
-struct App {
-  AppBuilder registered;
-  ShellConfig config;
-  acl::PermissionTable permissions;
-  const LocalContent* local_content = nullptr;
-  std::string version;
-  StateRegistry registry;
-
-  DWORD loop_thread = 0;          // the thread that built the application and runs its loop
+// The toolkit's part of the application (platform/core/native.h).
+struct NativeApp {
   HWND message_window = nullptr;  // receives posted tasks and the hand-over of a second start
   HICON default_icon_large = nullptr, default_icon_small = nullptr;
   HANDLE instance_mutex = nullptr;  // held for the life of the process
-  // single_instance.cpp: builds the main window again for a second start.
-  std::function<void(App&)> main_window_missing;
 
-  std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
   std::shared_ptr<win32::WebViewEnvironment> web_environment;  // web_view.cpp
-  std::vector<std::unique_ptr<win32::Window>> windows;
-  std::optional<Menu> menu;
   // The items of the menu bars by command id (FIRST_MENU_COMMAND + index).
   std::vector<MenuItem> menu_commands;
   HACCEL accelerators = nullptr;
-  std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
-  std::optional<window_state::WindowStateTracker> window_state;
-
-  // While a window's handler runs for a page's navigation: what the opener needs to judge whether
-  // that page may start the default handler.
-  std::optional<opener::LaunchCircumstances> launch_context;
-  std::int64_t last_unprompted_launch = 0;  // microseconds of the steady clock
-  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
-
-  std::function<void(App&, RunEventKind)> on_run_event;
-  std::atomic<bool> loop_running{false};
-  std::atomic<bool> loop_ended{false};
-  bool exiting = false;
-  int exit_status = 0;
 };
 
 namespace win32 {
@@ -101,11 +73,14 @@ inline constexpr UINT FIRST_MENU_COMMAND = 0x1000;
 inline constexpr wchar_t MESSAGE_WINDOW_CLASS[] = L"PelloraMessageWindow";
 inline constexpr wchar_t WINDOW_CLASS[] = L"PelloraWindow";
 
-bool on_loop_thread(const App& app);
-Window* find_window(App& app, std::string_view label);
+// In this backend's code a window is its Win32 part; `shared` leads to the rest.
+using Window = NativeWindow;
+
+using core::live_windows;
+inline Window* find_window(App& app, std::string_view label) {
+  return core::find_native_window(app, label);
+}
 Window* find_window(App& app, HWND hwnd);
-// Announces the exit request, saves, announces the exit and ends the loop; runs once.
-void request_exit(App& app, int status);
 // The window a second start brings to the front: the first configured one, else any.
 Window* main_window(App& app);
 void bring_to_front(HWND hwnd);

@@ -1,11 +1,11 @@
 // Top-level windows made from a WindowBuilder. The entry's width and height are the page area's,
 // which on this desktop is the client area: the frame and the menu bar are added around it.
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "platform/core/requested_place.h"
 #include "platform/win32/web_view.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_app.h"
@@ -20,30 +20,21 @@ int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 int pixels(double logical, UINT dpi) { return pixels(logical * dpi / 96.0); }
 
 void on_close(App& app, Window& window) {
-  if (app.registered.window_event_handler) {
-    app.registered.window_event_handler(app,
-                                        WindowEvent{window.label, WindowEventKind::CloseRequested});
-  }
+  core::window_close_requested(app, window.shared->label);
   window.closing = true;
   DestroyWindow(window.hwnd);  // the shell never cancels a close
 }
 
 void on_destroyed(App& app, HWND hwnd) {
-  std::string label;
-  for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
-    if ((*it)->hwnd != hwnd) continue;
-    label = (*it)->label;
-    if ((*it)->web_view) close_web_view(*(*it)->web_view);
-    forget_listeners(app, (*it)->label);
-    if ((*it)->background) DeleteObject((*it)->background);
-    app.windows.erase(it);
-    break;
-  }
-  if (label.empty()) return;
-  if (app.registered.window_event_handler) {
-    app.registered.window_event_handler(app, WindowEvent{label, WindowEventKind::Destroyed});
-  }
-  if (app.windows.empty() && !app.exiting) request_exit(app, 0);
+  Window* window = find_window(app, hwnd);
+  if (!window) return;
+  const std::string label = window->shared->label;
+  if (window->web_view) close_web_view(*window->web_view);
+  forget_listeners(app, label);
+  if (window->background) DeleteObject(window->background);
+  // Frees this record with the window's.
+  std::erase_if(app.windows, [window](const auto& w) { return w->native.get() == window; });
+  core::window_destroyed(app, label);
 }
 
 void limit_size(Window& window, MINMAXINFO& info) {
@@ -156,8 +147,8 @@ void register_window_class(App& app) {
   klass.hInstance = GetModuleHandleW(nullptr);
   klass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
   klass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  klass.hIcon = app.default_icon_large;
-  klass.hIconSm = app.default_icon_small;
+  klass.hIcon = app.native->default_icon_large;
+  klass.hIconSm = app.native->default_icon_small;
   klass.lpszClassName = WINDOW_CLASS;
   RegisterClassExW(&klass);
 }
@@ -196,23 +187,13 @@ void toggle_fullscreen(Window& window) {
 
 }  // namespace win32
 
-Status build_window(App& app, WindowBuilder builder) {
-  assert(win32::on_loop_thread(app));
+namespace native {
+
+Status build_window(App& app, Window& shared, WindowBuilder builder) {
   const WindowEntry& entry = builder.entry;
-  if (entry.label.empty()) return fail("a window needs a label");
-  if (win32::find_window(app, entry.label)) {
-    return fail("a window with the label \"" + entry.label + "\" already exists");
-  }
-  // Built while a page's request is decided: the window is the page's, on the user's input.
-  if (Status gate = opener::gate_window(app.launch_context, app.consumed_activation); !gate)
-    return gate;
-  auto record = std::make_unique<win32::Window>();
-  win32::Window& window = *record;
-  window.label = entry.label;
-  window.on_navigation = std::move(builder.on_navigation);
-  window.on_navigation_refused = std::move(builder.on_navigation_refused);
-  window.on_new_window = std::move(builder.on_new_window);
-  window.on_permission = std::move(builder.on_permission);
+  shared.native = {new NativeWindow(), [](NativeWindow* part) { delete part; }};
+  win32::Window& window = *shared.native;
+  window.shared = &shared;
   if (entry.background_color) {
     const Color& c = *entry.background_color;
     window.background = CreateSolidBrush(RGB(c.red, c.green, c.blue));
@@ -235,7 +216,6 @@ Status build_window(App& app, WindowBuilder builder) {
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
   if (!entry.closable)
     EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  app.windows.push_back(std::move(record));
   win32::attach_menu_bar(app, window);
 
   // The page area of the entry, the frame around it; placed where the builder or entry says,
@@ -246,11 +226,7 @@ Status build_window(App& app, WindowBuilder builder) {
   if (window.min_height) height = std::max(height, *window.min_height);
   if (window.max_width) width = std::min(width, *window.max_width);
   if (window.max_height) height = std::min(height, *window.max_height);
-  std::optional<Point> position = builder.position;
-  if (!position && builder.features && builder.features->position) {
-    position = builder.features->position;
-  }
-  if (!position && entry.x && entry.y) position = Point{*entry.x, *entry.y};
+  const std::optional<Point> position = core::requested_place(builder);
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   int x = 0, y = 0;
   if (position) {
@@ -299,14 +275,12 @@ Status build_window(App& app, WindowBuilder builder) {
   return ok();
 }
 
-bool window_exists(App& app, std::string_view label) { return win32::find_window(app, label); }
-
-Status request_close(App& app, std::string_view label) {
-  assert(win32::on_loop_thread(app));
-  win32::Window* window = win32::find_window(app, label);
-  if (!window) return fail("no window labelled \"" + std::string(label) + "\"");
-  PostMessageW(window->hwnd, WM_CLOSE, 0, 0);
-  return ok();
+void close(App& app, std::string_view label) {
+  if (win32::Window* window = win32::find_window(app, label)) {
+    PostMessageW(window->hwnd, WM_CLOSE, 0, 0);
+  }
 }
+
+}  // namespace native
 
 }  // namespace pellora::platform

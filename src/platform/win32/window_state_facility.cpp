@@ -1,7 +1,6 @@
 // The window-state facility in the running application: the tracker is opened at build, every
 // tracked window is restored on creation and kept current while it is shown, and a save captures
 // the live windows before writing the file.
-#include <cassert>
 #include <string>
 
 #include "base/path_text.h"
@@ -13,12 +12,12 @@ namespace win32 {
 namespace {
 
 bool tracked(const App& app, const Window& window) {
-  return app.window_state && window_state::tracks(*app.window_state, window.label);
+  return app.window_state && window_state::tracks(*app.window_state, window.shared->label);
 }
 
 void remember_shown(App& app, const Window& window) {
   if (!tracked(app, window) || window.closing || !IsWindowVisible(window.hwnd)) return;
-  window_state::remember(*app.window_state, window.label, capture_geometry(window));
+  window_state::remember(*app.window_state, window.shared->label, capture_geometry(window));
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ void open_window_state(App& app) {
 
 int restore_tracked(App& app, Window& window, int configured_show) {
   if (!tracked(app, window)) return configured_show;
-  auto saved = window_state::saved_geometry(*app.window_state, window.label);
+  auto saved = window_state::saved_geometry(*app.window_state, window.shared->label);
   if (!saved) return configured_show;
   const int show = apply_geometry(window, *saved);
   // A window that ended hidden still opens when its configuration shows it: a main window kept
@@ -50,19 +49,16 @@ void remember_tracked(App& app, Window& window) { remember_shown(app, window); }
 
 void forget_visible(App& app, Window& window) {
   if (!tracked(app, window) || window.closing) return;
-  auto known = window_state::saved_geometry(*app.window_state, window.label);
+  auto known = window_state::saved_geometry(*app.window_state, window.shared->label);
   if (!known) return;
   known->visible = false;
-  window_state::remember(*app.window_state, window.label, *known);
+  window_state::remember(*app.window_state, window.shared->label, *known);
 }
 
 }  // namespace win32
 
-Status save_window_state(App& app) {
-  assert(win32::on_loop_thread(app));
-  if (!app.window_state) return fail("the window-state facility is not registered");
-  for (auto& window : app.windows) win32::remember_shown(app, *window);
-  return window_state::save(*app.window_state);
+void native::capture_window_state(App& app) {
+  for (win32::Window* window : win32::live_windows(app)) win32::remember_shown(app, *window);
 }
 
 }  // namespace pellora::platform

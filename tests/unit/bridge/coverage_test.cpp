@@ -117,14 +117,17 @@ TEST(WindowContract, TheBackendReadsExactlyTheFieldsItApplies) {
                                                 "window_effects",
                                                 "parent",
                                                 "window_classname"};
-  // The neutral step that starts every backend's loop (it reads "create") counts as the backend's.
+  // The neutral step that starts every backend's loop (it reads "create") and the desktop core
+  // (it places a window from "x" and "y") count as the backend's.
   std::ifstream loop_start(PELLORA_SOURCE_DIR "/src/platform/loop_start.cpp");
   std::string code(std::istreambuf_iterator<char>(loop_start), {});
-  for (const auto& file :
-       std::filesystem::directory_iterator(PELLORA_SOURCE_DIR "/src/platform/gtk")) {
-    if (file.path().extension() != ".cpp") continue;
-    std::ifstream in(file.path());
-    code += std::string(std::istreambuf_iterator<char>(in), {});
+  for (const char* folder :
+       {PELLORA_SOURCE_DIR "/src/platform/core", PELLORA_SOURCE_DIR "/src/platform/gtk"}) {
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      if (file.path().extension() != ".cpp") continue;
+      std::ifstream in(file.path());
+      code += std::string(std::istreambuf_iterator<char>(in), {});
+    }
   }
   const auto read = [&](const std::string& field) {
     return std::regex_search(code, std::regex("\\b(entry|e)\\." + field + "\\b"));

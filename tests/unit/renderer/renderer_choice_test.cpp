@@ -96,13 +96,14 @@ TEST(RendererChoice, TheDriverLoadEndsWithItsThreadJoinedAndItsDisplayClosed) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
   ASSERT_EQ(setenv(SWITCH, "1", 1), 0);  // the renderer the program picks where the load runs
   App app;
+  app.native = {new NativeApp(), [](NativeApp* part) { delete part; }};
   end_gl_driver_load(app);  // an end without a start
-  EXPECT_FALSE(app.gl_driver_load.joinable());
+  EXPECT_FALSE(app.native->gl_driver_load.joinable());
 
   // As the program does it: the load runs while the first view is made and starts its page; it
   // ends once that is done, and the view goes on drawing with the engine's own display.
   start_gl_driver_load(app);
-  EXPECT_TRUE(app.gl_driver_load.joinable());
+  EXPECT_TRUE(app.native->gl_driver_load.joinable());
   start_gl_driver_load(app);  // a second start while the first runs keeps the one thread
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* view = webkit_web_view_new();
@@ -110,8 +111,8 @@ TEST(RendererChoice, TheDriverLoadEndsWithItsThreadJoinedAndItsDisplayClosed) {
   gtk_widget_show_all(window);
   EXPECT_TRUE(load_and_wait(WEBKIT_WEB_VIEW(view), "<p>first</p>"));
   end_gl_driver_load(app);
-  EXPECT_FALSE(app.gl_driver_load.joinable());
-  EXPECT_EQ(app.gl_driver_display, nullptr);
+  EXPECT_FALSE(app.native->gl_driver_load.joinable());
+  EXPECT_EQ(app.native->gl_driver_display, nullptr);
   end_gl_driver_load(app);
   EXPECT_TRUE(load_and_wait(WEBKIT_WEB_VIEW(view), "<p>second</p>"));
   gtk_widget_destroy(window);

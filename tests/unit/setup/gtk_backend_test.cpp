@@ -1,7 +1,8 @@
 // The GTK backend in real windows on a private Xvfb display: a local page served from the local
 // content table, main-frame-only scripts, the navigation hook, a sign-in pop-up built as a related
-// view (window.opener, fixed size, the requested position), window events and the exit with the
-// window-state file written. One application per process, so the whole story is one test.
+// view (window.opener, fixed size, the requested position), the addresses the opener refuses,
+// window events and the exit with the window-state file written. One application per process, so
+// the whole story is one test.
 #include <brotli/encode.h>
 
 #include <array>
@@ -168,11 +169,18 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   Sizes main_sizes{}, popup_sizes{}, shrunk_sizes{};
   int popup_x = -1, popup_y = -1;
   std::string loaded_title, main_title;
+  // What the opener answers for addresses that are neither the browser's nor the mail client's.
+  std::vector<std::string> opener_refusals;
   script.steps = {
       {"the local page and its frame have loaded",
        [](App& a) { return title_of(a, "main").find("frame:") != std::string::npos; },
        [&](App& a) {
          loaded_title = title_of(a, "main");
+         for (const char* address :
+              {"file:///usr/bin/xterm", "tel:+15551234", "http://example.org/", "xterm"}) {
+           const Status opened = open_url(a, address);
+           opener_refusals.push_back(opened ? std::string("opened ") + address : opened.error());
+         }
          main_sizes = sizes_of(*gtk::find_window(a, "main"));
          (void)eval_script(a, "main",
                            "window.open('about:blank', '_blank', "
@@ -226,7 +234,7 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
         if (s.next >= s.steps.size()) return G_SOURCE_REMOVE;
         if (++s.ticks > 300) {  // 30 s for one step
           s.failed = "timed out waiting until " + s.steps[s.next].what;
-          gtk::request_exit(a, 1);
+          core::request_exit(a, 1);
           return G_SOURCE_REMOVE;
         }
         if (!s.steps[s.next].ready(a)) return G_SOURCE_CONTINUE;
@@ -243,6 +251,12 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
 
   // The main-frame script ran in the page and not in its frame.
   EXPECT_EQ(loaded_title, "main:marker frame:none");
+  EXPECT_EQ(opener_refusals, (std::vector<std::string>{
+                                 "only https and mailto addresses are opened, not file",
+                                 "only https and mailto addresses are opened, not tel",
+                                 "only https and mailto addresses are opened, not http",
+                                 "not an address that can be opened: xterm",
+                             }));
   EXPECT_NE(main_title.find("Some text to select"), std::string::npos) << main_title;
   EXPECT_EQ(navigations, (std::vector<std::string>{"pellora://localhost/index.html",
                                                    "pellora://localhost/frame.html"}));

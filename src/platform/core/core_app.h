@@ -1,0 +1,97 @@
+#pragma once
+// The application and window records behind the platform handles, the same for every backend:
+// what was registered and built from, the windows, the bridge, the menu and its handlers, the
+// window-state tracker, the event loop's progress and the opener's circumstances. Each owns the
+// toolkit's part (`native`), which each backend defines for itself (platform/core/native.h).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/bridge/bridge.h"
+#include "platform/local_content.h"
+#include "platform/opener/launch_gate.h"
+#include "platform/window_state/tracker.h"
+
+namespace pellora::platform {
+
+struct NativeApp;     // the backend's own part of the application
+struct NativeWindow;  // the backend's own part of a window
+
+// One window and its web view, from its build until the window is destroyed (App::windows).
+struct Window {
+  std::string label;
+  NavigationHandler on_navigation;
+  NavigationRefusedHandler on_navigation_refused;
+  NewWindowHandler on_new_window;
+  PermissionHandler on_permission;
+  std::function<void()> on_load_ended;  // each time a load of the main frame ends
+  // Made by the backend's native::build_window; freed by the function the backend gives with it.
+  std::unique_ptr<NativeWindow, void (*)(NativeWindow*)> native{nullptr, nullptr};
+};
+
+struct App {
+  AppBuilder registered;
+  ShellConfig config;
+  acl::PermissionTable permissions;
+  const LocalContent* local_content = nullptr;
+  std::string version;
+  StateRegistry registry;
+  std::unique_ptr<bridge::Bridge> bridge;  // made at build, from what was registered
+
+  std::vector<std::unique_ptr<Window>> windows;  // in build order
+  std::optional<Menu> menu;
+  std::vector<std::function<void(App&, const std::string&)>> menu_handlers;
+  // Set when the window-state facility is registered: what is known of every tracked window.
+  std::optional<window_state::WindowStateTracker> window_state;
+  // Builds the main window again for a second start (on_main_window_missing).
+  std::function<void(App&)> main_window_missing;
+
+  std::function<void(App&, RunEventKind)> on_run_event;
+  std::atomic<bool> loop_running{false};
+  std::atomic<bool> loop_ended{false};
+  bool exiting = false;
+  int exit_status = 0;
+
+  // Set while a window's handler decides on a page's navigation or new-window request: an address
+  // it hands to the default handler is judged by these circumstances.
+  std::optional<opener::LaunchCircumstances> launch_context;
+  std::int64_t last_unprompted_launch = 0;  // microseconds of a monotonic clock
+  std::int64_t consumed_activation = 0;     // the input that opened a page's window or address
+
+  // Made by the backend's native::init_app; freed by the function the backend gives with it.
+  std::unique_ptr<NativeApp, void (*)(NativeApp*)> native{nullptr, nullptr};
+};
+
+namespace core {
+
+// Tells the run-event handler, when there is one.
+void announce(App& app, RunEventKind kind);
+// Runs the setup hook once the configured windows exist, from the event loop. A failure is
+// reported and ends the loop with status 1; otherwise Ready is announced.
+void run_setup(App& app);
+// Announces the exit request, saves the window state, announces the exit and ends the loop;
+// runs once.
+void request_exit(App& app, int status);
+// A window's close was asked for (its close button, the menu, request_close): the window-event
+// handler hears of it; the shell never cancels a close.
+void window_close_requested(App& app, const std::string& label);
+// The window is gone and its record with it: the window-event handler hears of it, and the last
+// window's end ends the program.
+void window_destroyed(App& app, const std::string& label);
+// The windows whose toolkit part exists, in build order (a window being built has none yet).
+std::vector<NativeWindow*> live_windows(App& app);
+// The toolkit part of the live window with the label, or null.
+NativeWindow* find_native_window(App& app, std::string_view label);
+// The window a bridge query of the window or web-view facility is about: the one named by its
+// "label" argument, else the caller's.
+std::string target_label(const bridge::FacilityCall& call);
+// The user chose the item in the menu of the window with the label (or used its shortcut there).
+void choose_menu_item(App& app, std::string_view window_label, const MenuItem& item);
+
+}  // namespace core
+}  // namespace pellora::platform

@@ -1,0 +1,69 @@
+#pragma once
+// What a toolkit supplies to the desktop core. The core (platform/core/*.cpp) defines every
+// function of platform/app.h once, checks the loop thread there, and calls these for what only the
+// toolkit can do. A backend defines `struct NativeApp`, `struct NativeWindow` and these functions,
+// nothing of app.h.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/core_app.h"
+
+namespace pellora::platform::native {
+
+// ---- the application ----------------------------------------------------------------------------
+
+// Called by build once the shared part is filled in, on the thread that will run the loop: opens
+// the toolkit, makes app.native and whatever every window needs before the first one is built.
+Status init_app(App& app, const BuildInputs& inputs);
+// Called by run_event_loop before the configured windows are built.
+void prepare_loop(App& app);
+// Has core::run_setup run from the event loop once it runs.
+void queue_setup(App& app);
+// Runs the event loop until quit_loop; returns at once when the loop was quit before it ran.
+void run_loop(App& app);
+// Ends the event loop with the status.
+void quit_loop(App& app, int status);
+// Called after the setup hook has run, whatever it answered.
+void setup_ran(App& app);
+// Queues the task on the event loop (any thread); false when the loop cannot take it.
+bool post(App& app, std::function<void()> task);
+// The per-user configuration folder joined with the identifier; unset when the system cannot say.
+std::optional<std::string> config_dir(App& app, const std::string& identifier);
+
+// ---- windows ------------------------------------------------------------------------------------
+// The core has checked the thread, and for the functions that name a window, that it exists.
+
+// Builds the toolkit's part of `window` (its label and handlers set, already in App::windows,
+// which it leaves on failure): makes window.native first, so that the window is found from then on.
+Status build_window(App& app, Window& window, WindowBuilder builder);
+Status load(App& app, std::string_view label, const url::Url& target);
+// As eval_script: a window without a live page of its own loads its address again instead.
+Status run_script(App& app, std::string_view label, std::string_view script);
+// The window's ordinary close, as its close button asks for it.
+void close(App& app, std::string_view label);
+// A predefined menu item's work in the window: About, the Edit commands on the page's focused
+// field, Fullscreen, Minimize and Maximize.
+void run_window_command(App& app, std::string_view label, PredefinedKind kind);
+
+// ---- menu ---------------------------------------------------------------------------------------
+
+// app.menu has just been set (a checked menu): every window's menu bar shows it, and a window made
+// before it keeps its page area.
+void apply_menu(App& app);
+
+// ---- opener -------------------------------------------------------------------------------------
+
+// Microseconds of the clock the backend's input times are taken from.
+std::int64_t monotonic_microseconds();
+// Hands a well-formed address to the system's default handler for its scheme.
+Status open_with_default_handler(App& app, const std::string& address);
+
+// ---- window state -------------------------------------------------------------------------------
+
+// Before a save: the tracker learns where every live tracked window is now.
+void capture_window_state(App& app);
+
+}  // namespace pellora::platform::native

@@ -1,0 +1,3 @@
+if (location.protocol === %LOCAL_PROTOCOL% && location.host === %LOCAL_HOST%) {
+%BRIDGE_SCRIPT%
+}
