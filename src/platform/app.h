@@ -138,9 +138,6 @@ struct WindowBuilder {
   NewWindowHandler on_new_window;               // unset: the backend's default
   PermissionHandler on_permission;              // unset: the engine's own handling
   std::vector<std::string> main_frame_scripts;  // run at document start, main frame only
-  // Runs on the loop thread each time a load of the main frame ends, whether it loaded or failed.
-  // The GTK backend reports it; the Windows backend does not yet.
-  std::function<void()> on_load_ended;
 };
 
 Status build_window(App& app, WindowBuilder builder);

@@ -7,7 +7,6 @@
 #include "platform/updater/pass_trust.h"
 #include "platform/updater/printable.h"
 #include "qel_update/feed_override.h"
-#include "qel_update/first_page.h"
 #include "qel_update/install_kind.h"
 #include "qel_update/ready.h"
 #include "qel_update/update_thread.h"
@@ -100,8 +99,7 @@ LoopSeams default_loop_seams() {
             std::this_thread::sleep_for(interval);
             return true;
           },
-          write_stderr_line,
-          [](platform::App& app) { (void)wait_for_first_page(app, FIRST_CHECK_LATEST); }};
+          write_stderr_line};
 }
 
 void run_update_loop(platform::App& app, const LoopSeams& seams) {
@@ -122,9 +120,6 @@ void start_update_task(platform::App& app, LoopSeams seams) {
   platform::App* handle = &app;  // valid until the process ends
   try {
     std::thread([handle, seams = std::move(seams)] {
-      // Before the thread's own set-up, which loads and starts the TLS library: that is work the
-      // page's load does not need either.
-      if (seams.before_first_pass) seams.before_first_pass(*handle);
       prepare_update_thread();
       run_update_loop(*handle, seams);
     }).detach();

@@ -1,7 +1,6 @@
 #pragma once
-// The background self-update: a detached thread "qel-update" that runs its first pass once the
-// main window's first page has ended its load (qel_update/first_page.h) and then one pass
-// CHECK_INTERVAL after the end of each pass, for the life of the process.
+// The background self-update: a detached thread "qel-update" that runs one pass at once and then
+// one pass CHECK_INTERVAL after the end of each pass, for the life of the process.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -42,10 +41,6 @@ struct LoopSeams {
   // Sleeps for the interval; returning false ends the loop (the program's never does).
   std::function<bool(std::chrono::seconds)> sleep;
   std::function<void(std::string_view line)> write_line;
-  // Runs first on the update thread, before its set-up and the first pass; unset: the first pass
-  // starts at once. Default: waits for the main window's first page, FIRST_CHECK_LATEST at the
-  // longest.
-  std::function<void(platform::App&)> before_first_pass;
 };
 LoopSeams default_loop_seams();
 
@@ -53,8 +48,7 @@ LoopSeams default_loop_seams();
 void run_update_loop(platform::App& app, const LoopSeams& seams);
 
 // Registers Ready (a second registration keeps the first) and starts the detached thread
-// "qel-update", which waits as `before_first_pass` says, sets itself up and runs the loop. If the
-// thread cannot start, the shell runs without self-update, silently.
+// "qel-update". If the thread cannot start, the shell runs without self-update, silently.
 void start_update_task(platform::App& app);
 void start_update_task(platform::App& app, LoopSeams seams);
 

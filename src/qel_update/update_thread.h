@@ -3,11 +3,10 @@
 
 namespace pellora::qel_update {
 
-// Called on the update thread once its wait for the first page (qel_update/first_page.h) is over,
-// before the first pass: names it "qel-update" for debuggers and process lists and puts it at the
-// lowest CPU priority the system grants. A page may still be loading when the wait's bound runs
-// out, and the pass's TLS set-up alone takes tens of milliseconds of CPU; at idle priority the
-// page load never waits for it, and the pass itself mostly waits on the network.
+// Called first on the update thread: names it "qel-update" for debuggers and process lists and
+// puts it at the lowest CPU priority the system grants. The first pass starts at once, while the
+// first page is loading, and its TLS set-up alone takes tens of milliseconds of CPU; at idle
+// priority the page load never waits for it, and the pass itself mostly waits on the network.
 // On Windows it also removes the installer files earlier updates left behind.
 void prepare_update_thread();
 

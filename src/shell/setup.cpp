@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/path_text.h"
-#include "qel_update/first_page.h"
 #include "qel_update/install_on_exit.h"
 #include "qel_update/status_command.h"
 #include "qel_update/update_task.h"
@@ -21,7 +20,6 @@ UpdateHooks real_update_hooks() {
   UpdateHooks hooks;
   hooks.start_update_task = [](platform::App& app) { qel_update::start_update_task(app); };
   hooks.install_on_exit = [](platform::App& app) { qel_update::install_on_exit(app); };
-  hooks.first_page_ended = [](platform::App& app) { qel_update::note_first_page_ended(app); };
   hooks.commands = qel_update::commands();
   return hooks;
 }
@@ -87,12 +85,11 @@ Status run_setup(platform::App& app, bool has_updater, const std::string& produc
   // On the very first start the launch page replaces the start address.
   if (app_url) run_first_run_step(app, entry, *app_url);
 
-  platform::WindowBuilder builder =
-      main_window_builder(app, std::move(entry), app_url, backend_hosts);
-  if (has_updater && hooks.first_page_ended) {
-    builder.on_load_ended = [&app, ended = hooks.first_page_ended] { ended(app); };
+  if (Status built = platform::build_window(
+          app, main_window_builder(app, std::move(entry), app_url, backend_hosts));
+      !built) {
+    return built;
   }
-  if (Status built = platform::build_window(app, std::move(builder)); !built) return built;
 
   if (Status menu = platform::set_app_menu(app, app_menu(menu_label, app_url.has_value())); !menu) {
     return menu;

@@ -16,8 +16,6 @@ namespace pellora::shell {
 struct UpdateHooks {
   std::function<void(platform::App&)> start_update_task;
   std::function<void(platform::App&)> install_on_exit;
-  // The main window's page ended a load: the first update check waits for that.
-  std::function<void(platform::App&)> first_page_ended;
   platform::CommandTable commands;  // the self-update's bridge commands
 };
 UpdateHooks real_update_hooks();

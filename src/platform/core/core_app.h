@@ -29,7 +29,6 @@ struct Window {
   NavigationRefusedHandler on_navigation_refused;
   NewWindowHandler on_new_window;
   PermissionHandler on_permission;
-  std::function<void()> on_load_ended;  // each time a load of the main frame ends
   // Made by the backend's native::build_window; freed by the function the backend gives with it.
   std::unique_ptr<NativeWindow, void (*)(NativeWindow*)> native{nullptr, nullptr};
 };

@@ -58,7 +58,6 @@ Status build_window(App& app, WindowBuilder builder) {
   window.on_navigation_refused = std::move(builder.on_navigation_refused);
   window.on_new_window = std::move(builder.on_new_window);
   window.on_permission = std::move(builder.on_permission);
-  window.on_load_ended = std::move(builder.on_load_ended);
   app.windows.push_back(std::move(record));
   Status built = native::build_window(app, window, std::move(builder));
   if (!built) std::erase_if(app.windows, [&](const auto& w) { return w.get() == &window; });

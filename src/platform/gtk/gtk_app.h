@@ -240,9 +240,6 @@ void retry_after_time_out(Window& window, const std::string& address);
 // error_status.cpp: an error status that comes without a page of its own shows the error page.
 void watch_error_statuses(Window& window);
 
-// load_ended.cpp: the window's on_load_ended runs when a load of its main frame ends.
-void watch_load_ended(Window& window);
-
 // crash_recovery.cpp
 void watch_web_process(App& app, Window& window);
 // A window whose page cannot run a script (its web process ended, or the error page stands in for

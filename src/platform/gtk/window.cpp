@@ -345,7 +345,6 @@ Status build_window(App& app, Window& shared, WindowBuilder builder) {
   gtk::connect_hooks(app, window);
   gtk::watch_load_failures(app, window);
   gtk::watch_web_process(app, window);
-  gtk::watch_load_ended(window);
   gtk::connect_browser_keys(app, window);
   gtk::enable_spell_checking_on_first_input(window.view);
   gtk::attach_menu_bar(app, window);

@@ -1,6 +1,6 @@
-"""When the first update check starts: once the main window's first page has ended its load, so
-the check's TLS set-up and request do not take the cores and connections the page needs, and a few
-seconds after start-up at the latest, so a page that never ends its load cannot hold the check.
+"""When the first update check starts: during start-up, on its own thread, whether or not the main
+window's first page has ended its load; the thread's idle priority, not a wait, keeps it from
+taking the cores the page needs.
 
 The app page of these cases holds its load on an image whose answer the test controls."""
 
@@ -34,28 +34,6 @@ def serve_page_held_on_image(w, release):
     w.server.route(APP_HOST, "/", page)
     w.server.route(APP_HOST, IMAGE, image)
     return answered
-
-
-def first_check_waits_for_the_first_page_load(w):
-    release = threading.Event()
-    answered = serve_page_held_on_image(w, release)
-    w.mark_first_run_done()
-    mark = w.server.mark()
-    p = w.start()
-    p.wait_window(MAIN_TITLE, timeout=30)
-    w.server.wait_for(since=mark, host=APP_HOST, path=IMAGE, timeout=30,
-                      what="the page's image request")
-    # The page waits for its image a while, well within the check's latest start, then ends its
-    # load.
-    w.settle(0.5)
-    release.set()
-    loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=30)
-    feed = w.server.wait_for(since=mark, host=FEED_HOST, timeout=30, what="the update check")
-    check(loaded and answered, "the page's image was not answered")
-    check(feed.time > answered[0],
-          "the update check began while the page was still loading (%.3f s before the page's "
-          "image was answered)" % (answered[0] - feed.time))
-    p.stop()
 
 
 def first_check_starts_while_a_page_never_ends_its_load(w):

@@ -9,7 +9,6 @@
 
 #include "memory_platform.h"
 #include "qel_update/feed_override.h"
-#include "qel_update/first_page.h"
 #include "qel_update/install_on_exit.h"
 #include "qel_update/ready.h"
 #include "qel_update/status_command.h"
@@ -342,76 +341,6 @@ TEST_F(QelUpdate, StartRegistersReadyOnceAndRunsTheFirstPassAtOnceOnItsOwnThread
   ASSERT_EQ(name.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(name.get(), "qel-update");
   EXPECT_EQ(platform::state(app).try_get<Ready>(), first);  // the first registration stays
-}
-
-TEST_F(QelUpdate, TheThreadWaitsOnceBeforeItsSetUpAndTheFirstPassOnly) {
-  auto& app = memory::make_app(platform::ShellConfig{});
-  std::vector<std::string> order;  // written by the update thread alone
-  std::promise<std::vector<std::string>> finished;
-  LoopSeams loop;
-  loop.before_first_pass = [&](platform::App&) {
-    order.push_back("wait on " + test_system::current_thread_name());
-  };
-  loop.pass = [&](platform::App&) {
-    order.push_back("pass on " + test_system::current_thread_name());
-    return ok();
-  };
-  loop.sleep = [&](std::chrono::seconds) {
-    order.emplace_back("sleep");
-    if (order.size() < 5) return true;
-    finished.set_value(order);
-    return false;
-  };
-  start_update_task(app, loop);
-  auto done = finished.get_future();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  const std::vector<std::string> seen = done.get();
-  ASSERT_EQ(seen.size(), 5u);
-  EXPECT_EQ(seen[0].rfind("wait on ", 0), 0u);
-  EXPECT_NE(seen[0], "wait on qel-update");  // before the thread's own set-up
-  EXPECT_EQ(std::vector<std::string>(seen.begin() + 1, seen.end()),
-            (std::vector<std::string>{"pass on qel-update", "sleep", "pass on qel-update",
-                                      "sleep"}));
-}
-
-// The first check waits for the main window's first page: until its load ends, whichever thread
-// reports it and whether before or during the wait, or until the bound at the latest.
-TEST(FirstPage, TheWaitEndsWithThePagesLoadOrAtTheBound) {
-  {
-    auto& app = memory::make_app(platform::ShellConfig{});
-    EXPECT_FALSE(wait_for_first_page(app, std::chrono::milliseconds(1)));  // nothing ended
-  }
-  {
-    auto& app = memory::make_app(platform::ShellConfig{});
-    note_first_page_ended(app);
-    note_first_page_ended(app);  // a later load changes nothing
-    EXPECT_TRUE(wait_for_first_page(app, std::chrono::milliseconds(0)));
-  }
-  {
-    auto& app = memory::make_app(platform::ShellConfig{});
-    auto waited = std::async(std::launch::async, [&] {
-      return wait_for_first_page(app, std::chrono::hours(1));
-    });
-    note_first_page_ended(app);
-    ASSERT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_TRUE(waited.get());
-  }
-}
-
-// The program's thread waits for the page: the page's ended load lets its first pass go.
-TEST(FirstPage, TheProgramsThreadStartsItsFirstPassOnceThePageHasEnded) {
-  auto& app = memory::make_app(platform::ShellConfig{});
-  LoopSeams loop = default_loop_seams();
-  ASSERT_TRUE(loop.before_first_pass);
-  std::promise<void> passed;
-  loop.pass = [&](platform::App&) {
-    passed.set_value();
-    return ok();
-  };
-  loop.sleep = [](std::chrono::seconds) { return false; };
-  start_update_task(app, loop);
-  note_first_page_ended(app);
-  ASSERT_EQ(passed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST_F(QelUpdate, TheCommandAnswersOnlyItsExactName) {

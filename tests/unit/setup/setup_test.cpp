@@ -25,7 +25,6 @@ constexpr const char* APP = "https://app.example.com/";
 UpdateHooks recording_hooks() {
   UpdateHooks hooks;
   hooks.start_update_task = [](App& app) { app.calls.emplace_back("start_update_task"); };
-  hooks.first_page_ended = [](App& app) { app.calls.emplace_back("first_page_ended"); };
   return hooks;
 }
 
@@ -234,24 +233,6 @@ TEST(Setup, ASecondStartBuildsAClosedMainWindowAgainAtTheApplicationAddress) {
               again.on_permission);
   EXPECT_EQ(again.main_frame_scripts,
             std::vector<std::string>{link_routing_script(*url::parse(APP))});
-}
-
-// Only an edition with the updater reports the main window's ended loads, which the first update
-// check waits for; each report reaches the update hooks.
-TEST(Setup, TheMainWindowsEndedLoadsReachTheUpdaterOfAnEditionThatHasOne) {
-  for (const bool has_updater : {true, false}) {
-    SCOPED_TRACE(has_updater ? "with the updater" : "without the updater");
-    test::TempDir dir;
-    auto run = setup(test::shell_config(APP, true), has_updater, dir.path().string());
-    ASSERT_TRUE(run.status) << run.status.error();
-    const platform::WindowBuilder& builder = main_builder(*run.app);
-    ASSERT_EQ(static_cast<bool>(builder.on_load_ended), has_updater);
-    if (!has_updater) continue;
-    builder.on_load_ended();
-    builder.on_load_ended();
-    const std::vector<std::string>& calls = run.app->calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "first_page_ended"), 2);
-  }
 }
 
 TEST(Setup, MissingMainFailsWithTheEditionFileName) {
