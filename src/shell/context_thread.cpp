@@ -1,11 +1,11 @@
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "base/log.h"
 #include "shell/context.h"
 
 namespace pellora::shell {
@@ -29,8 +29,7 @@ void* make_context(void* arg) {
 }
 
 [[noreturn]] void stop(const char* message, int status) {
-  std::fprintf(stderr, "%s\n", message);
-  std::fflush(stderr);
+  log_line(message);
   std::exit(status);
 }
 

@@ -1,8 +1,8 @@
 #include "shell/run.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "base/log.h"
 #include "shell/context.h"
 #include "shell/preconnect.h"
 #include "shell/setup.h"
@@ -55,8 +55,7 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   inputs.version = context.package.version.text;
   Result<platform::App*> app = platform::build(std::move(builder), std::move(inputs));
   if (!app) {
-    std::fprintf(stderr, "%s: %s\n", std::string(platform::BUILD_FAILURE).c_str(),
-                 app.error().c_str());
+    log_line(std::string(platform::BUILD_FAILURE) + ": " + app.error());
     return 1;
   }
 

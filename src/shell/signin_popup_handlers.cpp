@@ -75,7 +75,7 @@ void close_signin_popup(platform::App& app, const std::string& label,
   if (platform::window_exists(app, label)) {
     ignore_failure(platform::request_close(app, label), "closing a sign-in pop-up");
   }
-  if (return_address && platform::window_exists(app, "main"))
+  if (return_address && platform::window_exists(app, platform::MAIN_WINDOW_LABEL))
     ignore_failure(platform::navigate(app, platform::MAIN_WINDOW_LABEL, *return_address),
                    "navigating the main window");
 }

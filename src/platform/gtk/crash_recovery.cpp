@@ -2,9 +2,9 @@
 // and scripts go nowhere. It reloads its address once; a second crash within a minute shows the
 // error page instead, so a page that crashes its process on every load does not loop.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "base/log.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace pellora::platform::gtk {
@@ -44,12 +44,12 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
       recovery.last_crash_time != 0 && now - recovery.last_crash_time < kCrashWindowUs;
   recovery.last_crash_time = now;
   if (again && !address.empty()) {
-    std::fprintf(stderr, "pellora: the web process of window \"%s\" %s again within a minute\n",
-                 window->shared->label.c_str(), reason_text(reason));
+    log_message("the web process of window \"" + window->shared->label + "\" " +
+                reason_text(reason) + " again within a minute");
     if (show_error_page(app, *window, address, LoadFailure::Crashed)) return;
   }
-  std::fprintf(stderr, "pellora: the web process of window \"%s\" %s; reloading %s\n",
-               window->shared->label.c_str(), reason_text(reason), address.c_str());
+  log_message("the web process of window \"" + window->shared->label + "\" " +
+              reason_text(reason) + "; reloading " + address);
   // The engine is still unwinding the dead process when it reports the end; the reload waits for
   // the event loop. The idle holds the view, not our record, which may be gone by then.
   run_when_idle(G_PRIORITY_DEFAULT_IDLE, [&app, view = window->view] {

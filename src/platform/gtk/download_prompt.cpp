@@ -1,12 +1,12 @@
 // Downloads a site starts one after another without the user's input wait behind a bar above the
 // page that names the site, with "Block" and "Allow". The answer holds for that origin from then
 // on, across restarts, beside the site's notification and location answers.
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace pellora::platform::gtk {
@@ -78,9 +78,8 @@ std::string site_name(const std::string& origin) {
 void block_download(WebKitDownload* download) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  std::fprintf(stderr,
-               "pellora: download of %s blocked: the site may not save more files unasked\n",
-               uri ? uri : "a file");
+  log_message(std::string("download of ") + (uri ? uri : "a file") +
+              " blocked: the site may not save more files unasked");
   webkit_download_cancel(download);
 }
 
@@ -107,7 +106,7 @@ void hold_download(App& app, Window& window, const std::string& origin, WebKitDo
   prompt.held.push_back(std::move(held));
   const std::string question = site_name(origin) + " wants to download multiple files";
   show_question_bar(window, bar, question, G_CALLBACK(on_response), &prompt);
-  std::fprintf(stderr, "pellora: %s waits for the user's answer\n", question.c_str());
+  log_message(question + " waits for the user's answer");
 }
 
 }  // namespace pellora::platform::gtk

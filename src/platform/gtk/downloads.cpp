@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/downloads/file_name.h"
+#include "base/log.h"
 #include "platform/downloads/unprompted.h"
 #include "platform/gtk/gtk_app.h"
 
@@ -168,8 +168,7 @@ void launch(const std::string& path) {
   g_autoptr(GError) error = nullptr;
   // The user's own click on our bar, for a file the user asked to save: no page is involved.
   if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    std::fprintf(stderr, "pellora: %s could not be opened: %s\n", path.c_str(),
-                 error ? error->message : "no application");
+    log_message(path + " could not be opened: " + (error ? error->message : "no application"));
   }
 }
 
@@ -217,9 +216,9 @@ void on_failed(WebKitDownload*, GError* error, gpointer data) {
   const bool cancelled = error && error->domain == WEBKIT_DOWNLOAD_ERROR &&
                          error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER;
   gtk_label_set_text(row->status, cancelled ? "Cancelled" : "Failed");
-  std::fprintf(stderr, "pellora: download of %s %s%s%s\n", file_name(row->path).c_str(),
-               cancelled ? "cancelled" : "failed", cancelled || !error ? "" : ": ",
-               cancelled || !error ? "" : error->message);
+  std::string line = "download of " + file_name(row->path) + (cancelled ? " cancelled" : " failed");
+  if (!cancelled && error) line += std::string(": ") + error->message;
+  log_message(line);
 }
 
 // Emitted after "failed" too; only a download that did not fail is complete.
@@ -235,7 +234,7 @@ void on_finished(WebKitDownload*, gpointer data) {
   gtk_label_set_text(row->status, "Done");
   gtk_widget_show(row->open);
   gtk_widget_show(row->show);
-  std::fprintf(stderr, "pellora: downloaded %s\n", row->path.c_str());
+  log_message("downloaded " + row->path);
 }
 
 GtkWidget* bar_of(Window& window) {
@@ -321,7 +320,7 @@ Window* window_of(App& app, WebKitDownload* download) {
 void save(App& app, WebKitDownload* download, const std::string& suggested) {
   const std::string folder = download_folder();
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-    std::fprintf(stderr, "pellora: the download folder %s cannot be made\n", folder.c_str());
+    log_message("the download folder " + folder + " cannot be made");
     webkit_download_cancel(download);
     return;
   }

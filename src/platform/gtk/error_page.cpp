@@ -2,10 +2,10 @@
 // line of text that never retries. The page comes from the local content (web-shell/error.html)
 // and names the host and the reason; a network failure is retried when the network comes back, a
 // time-out also after a while (slow_response.cpp).
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "base/log.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace pellora::platform::gtk {
@@ -125,7 +125,7 @@ void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
     PageRecovery& recovery = window->recovery;
     if (recovery.error_page_for.empty() || !recovery.retry_when_online) continue;
     const std::string address = recovery.error_page_for;
-    std::fprintf(stderr, "pellora: the network is back; loading %s again\n", address.c_str());
+    log_message("the network is back; loading " + address + " again");
     webkit_web_view_load_uri(window->view, address.c_str());
   }
 }
@@ -151,8 +151,7 @@ bool show_error_page(App& app, Window& window, const std::string& address, LoadF
   if (!page) return false;
   std::string reason = reason_word(failure);
   if (failure == LoadFailure::HttpStatus) reason += " " + std::to_string(http_status);
-  std::fprintf(stderr, "pellora: %s could not be shown (%s); showing the error page\n",
-               address.c_str(), reason.c_str());
+  log_message(address + " could not be shown (" + reason + "); showing the error page");
   // The page is given the failing address as the one it stands in for, so the engine keeps the
   // history entry of that address; its own document lives on the local-content origin, which no
   // remote page can reach.

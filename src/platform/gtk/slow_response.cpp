@@ -5,10 +5,10 @@
 // by itself, waiting longer after each time-out in a row, as well as when the network comes back.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "base/log.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace pellora::platform::gtk {
@@ -101,7 +101,7 @@ void retry_after_time_out(Window& window, const std::string& address) {
     // The same error page still stands in for the address: nothing else was loaded since.
     const PageRecovery& now = waiting.recovery;
     if (now.error_pages_shown != shown || now.error_page_for != address) return;
-    std::fprintf(stderr, "pellora: loading %s again after a time-out\n", address.c_str());
+    log_message("loading " + address + " again after a time-out");
     webkit_web_view_load_uri(waiting.view, address.c_str());
   });
 }

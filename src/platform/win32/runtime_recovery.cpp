@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/web_view.h"
+#include "base/log.h"
 #include "platform/win32/web_view_host.h"
 #include "platform/win32/wide_text.h"
 #include "url/percent_encoding.h"
@@ -37,8 +38,7 @@ void tell_and_exit(App& app, const std::string& what, const std::string& error) 
   const std::string text = product + " cannot show its windows: " + what +
                            ".\n\nUser data folder: " + to_utf8(shared.settings.user_data_folder) +
                            "\nError: " + error;
-  std::fprintf(stderr, "pellora: %s\n", text.c_str());
-  std::fflush(stderr);
+  log_message(text);
   Window* main = main_window(app);
   MessageBoxW(main ? main->hwnd : nullptr, to_wide(text).c_str(), to_wide(product).c_str(),
               MB_OK | MB_ICONERROR);
@@ -75,9 +75,7 @@ void on_render_failure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
 void restart_browser(App& app) {
   WebViewEnvironment& shared = *app.native->web_environment;
   if (!shared.environment) return;  // under way already: each view reports the same end
-  std::fprintf(stderr,
-               "pellora: the WebView2 Runtime's browser process ended; starting it again\n");
-  std::fflush(stderr);
+  log_message("the WebView2 Runtime's browser process ended; starting it again");
   shared.environment = {};
   App* owner = &app;
   for (Window* window : live_windows(app)) {
@@ -113,10 +111,7 @@ void watch_runtime_updates(api::ICoreWebView2Environment& environment) {
       handler<api::ICoreWebView2NewBrowserVersionAvailableEventHandler,
               api::ICoreWebView2Environment*, IUnknown*>([](api::ICoreWebView2Environment*,
                                                             IUnknown*) {
-        std::fprintf(stderr,
-                     "pellora: a newer WebView2 Runtime is installed; it is used from the next "
-                     "start\n");
-        std::fflush(stderr);
+        log_message("a newer WebView2 Runtime is installed; it is used from the next start");
         return S_OK;
       }).get(),
       &token);

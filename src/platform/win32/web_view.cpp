@@ -3,11 +3,11 @@
 // (an address, a script) waits for it, in order.
 #include <shlwapi.h>
 
-#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "base/log.h"
 #include "platform/opener/page_script.h"
 #include "platform/win32/web_profile.h"
 #include "platform/win32/web_view.h"
@@ -361,8 +361,7 @@ void configure(App& app, WebViewHost& host, api::ICoreWebView2& view) {
 }  // namespace
 
 void report(const std::string& label, const std::string& what) {
-  std::fprintf(stderr, "pellora: web view of window \"%s\": %s\n", label.c_str(), what.c_str());
-  std::fflush(stderr);
+  log_message("web view of window \"" + label + "\": " + what);
 }
 
 std::string local_address(std::string_view path) {

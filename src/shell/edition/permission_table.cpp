@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "shell/context.h"
@@ -145,7 +146,7 @@ constexpr std::array<ScopedCommand, 6> SCOPED_COMMANDS = {{
 
 Grant local_main_grant(std::optional<std::uint64_t> scope) {
   Grant grant;
-  grant.windows = {"main"};
+  grant.windows = {std::string(platform::MAIN_WINDOW_LABEL)};
   grant.scope = scope;
   return grant;
 }

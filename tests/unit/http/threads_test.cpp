@@ -80,10 +80,10 @@ TEST(LoopThread, OnlyTheRecordedThreadIsTheLoopThread) {
   bool elsewhere = true;
   std::thread([&] { elsewhere = on_loop_thread(); }).join();
   EXPECT_FALSE(elsewhere);
-#ifndef NDEBUG
-  EXPECT_DEATH(std::thread([] { check_loop_thread("navigate"); }).join(),
-               "navigate called off the event-loop thread");
-#endif
+  if (loop_thread_checked()) {
+    EXPECT_DEATH(std::thread([] { check_loop_thread("navigate"); }).join(),
+                 "navigate called off the event-loop thread");
+  }
 }
 
 }  // namespace
