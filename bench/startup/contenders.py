@@ -19,8 +19,11 @@ import shutil
 import signal
 import statistics
 import subprocess
+import sys
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
 RENDERER_SWITCH = "WEBKIT_DISABLE_DMABUF_RENDERER"
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
@@ -213,3 +216,21 @@ def rotated(names, i):
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
+
+
+def run_in_harness(case, args, program, bare, out, **case_env):
+    """Runs the bench case `case` ("module:function" of this folder) through the end-to-end
+    harness, with the release program, the bare one and the --variant builds as its editions, and
+    the options every bench shares (cores, modes, contenders, busy loops) in its environment.
+    Returns the harness's exit status."""
+    env = dict(os.environ, PYTHONPATH=HERE, PELLORA_BENCH_CORES=args.cores,
+               PELLORA_BENCH_MODES=args.modes, PELLORA_BENCH_CONTENDERS=args.contenders,
+               **case_env)
+    if args.busy is not None:
+        env["PELLORA_BENCH_BUSY"] = str(args.busy)
+    editions = ["--edition", "bare=" + bare]
+    for variant in args.variant:
+        editions += ["--edition", variant]
+    return subprocess.call(
+        [sys.executable, os.path.join(SOURCE, "tests", "e2e", "harness.py"), "--program", program]
+        + editions + ["--out", out, "--screenshots", out, case], env=env)

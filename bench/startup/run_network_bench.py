@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import sys
 
+from contenders import run_in_harness
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 TOOLS = os.path.join(os.path.dirname(SOURCE), "shared", "bench", "real-network")
@@ -71,20 +73,11 @@ def main():
     site = build_site(args.tools, os.path.join(build, "bench-site"))
     out = os.path.join(build, "bench-startup-network")
     os.makedirs(out, exist_ok=True)
-    env = dict(os.environ, PYTHONPATH=HERE, PELLORA_NET_ROUNDS=str(args.rounds),
-               PELLORA_NET_TOOLS=os.path.abspath(args.tools), PELLORA_NET_SITE=site,
-               PELLORA_NET_PROTO=args.proto, PELLORA_NET_DELAY=args.delay,
-               PELLORA_BENCH_CORES=args.cores, PELLORA_BENCH_MODES=args.modes,
-               PELLORA_BENCH_CONTENDERS=args.contenders,
-               PELLORA_BENCH_JSON=os.path.join(out, "runs.json"))
-    if args.busy is not None:
-        env["PELLORA_BENCH_BUSY"] = str(args.busy)
-    return subprocess.call(
-        [sys.executable, os.path.join(SOURCE, "tests", "e2e", "harness.py"), "--program", program,
-         "--edition", "bare=" + bare]
-        + sum((["--edition", v] for v in args.variant), []) + ["--out", out, "--screenshots", out,
-         "network_timing:compare_network_start"], env=env)
-
+    return run_in_harness("network_timing:compare_network_start", args, program, bare, out,
+                          PELLORA_NET_ROUNDS=str(args.rounds),
+                          PELLORA_NET_TOOLS=os.path.abspath(args.tools), PELLORA_NET_SITE=site,
+                          PELLORA_NET_PROTO=args.proto, PELLORA_NET_DELAY=args.delay,
+                          PELLORA_BENCH_JSON=os.path.join(out, "runs.json"))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -9,11 +9,9 @@ Usage (as root, after a full build that includes the bare program):
 
 import argparse
 import os
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
+from contenders import run_in_harness
 
 
 def main():
@@ -46,20 +44,11 @@ def main():
         return 0
     out = os.path.join(build, "bench-startup")
     os.makedirs(out, exist_ok=True)
-    env = dict(os.environ, PYTHONPATH=HERE, PELLORA_STARTUP_RUNS=str(args.rounds),
-               PELLORA_STARTUP_JSON=os.path.join(out, "runs.json"),
-               PELLORA_BENCH_CORES=args.cores, PELLORA_BENCH_MODES=args.modes,
-               PELLORA_BENCH_CONTENDERS=args.contenders,
-               PELLORA_STARTUP_MEMORY="0" if args.no_memory else "1",
-               PELLORA_STARTUP_SMAPS="1" if args.smaps else "0")
-    if args.busy is not None:
-        env["PELLORA_BENCH_BUSY"] = str(args.busy)
-    return subprocess.call(
-        [sys.executable, os.path.join(SOURCE, "tests", "e2e", "harness.py"), "--program", program,
-         "--edition", "bare=" + bare]
-        + sum((["--edition", v] for v in args.variant), []) + ["--out", out, "--screenshots", out,
-         "startup_timing:compare_start_up"], env=env)
-
+    return run_in_harness("startup_timing:compare_start_up", args, program, bare, out,
+                          PELLORA_STARTUP_RUNS=str(args.rounds),
+                          PELLORA_STARTUP_JSON=os.path.join(out, "runs.json"),
+                          PELLORA_STARTUP_MEMORY="0" if args.no_memory else "1",
+                          PELLORA_STARTUP_SMAPS="1" if args.smaps else "0")
 
 if __name__ == "__main__":
     sys.exit(main())
