@@ -1,0 +1,14 @@
+// The GTK backend under the private Xvfb display the test runs in: configuration, data and cache
+// folders inside the build, shared by the suite's two runs.
+#include <cstdlib>
+
+#include "contract_target.h"
+
+std::filesystem::path pellora::test::prepare_backend() {
+  const std::filesystem::path home = std::filesystem::path(PELLORA_BINARY_DIR) / "window-contract";
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  return home / "config";
+}
