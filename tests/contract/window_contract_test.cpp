@@ -277,7 +277,11 @@ TEST(WindowContract, FirstRun) {
     for (const char* label : {"menu-closed", "closer"}) {
       if (Status built = build_window(app, window(label)); !built) return built;
     }
-    for (const char* label : {"anchor", "menu-closed", "closer", "", "nobody"}) {
+    // Never shown, and closed all the same when asked.
+    WindowBuilder hidden = window("hidden");
+    hidden.entry.visible = false;
+    if (Status built = build_window(app, std::move(hidden)); !built) return built;
+    for (const char* label : {"anchor", "menu-closed", "hidden", "", "nobody"}) {
       exists_after_build.push_back(window_exists(app, label));
     }
     // Refused before any handler could be started, whatever the system would run for them.
@@ -315,8 +319,12 @@ TEST(WindowContract, FirstRun) {
        }},
       {"the menu's CloseWindow has closed its window",
        [](App& a) { return !window_exists(a, "menu-closed"); },
-       [](App& a) { (void)request_close(a, "closer"); }},
-      {"the closed window is gone", [](App& a) { return !window_exists(a, "closer"); },
+       [](App& a) {
+         (void)request_close(a, "closer");
+         (void)request_close(a, "hidden");
+       }},
+      {"the closed windows are gone",
+       [](App& a) { return !window_exists(a, "closer") && !window_exists(a, "hidden"); },
        [&](App& a) {
          events_before_last = run.events;
          for (const auto& label : remaining) {
@@ -351,7 +359,8 @@ TEST(WindowContract, FirstRun) {
   EXPECT_EQ(still_open, remaining);
   EXPECT_EQ(events_before_last,
             (std::vector<std::string>{"menu-closed close-requested", "menu-closed destroyed",
-                                      "closer close-requested", "closer destroyed"}));
+                                      "closer close-requested", "closer destroyed",
+                                      "hidden close-requested", "hidden destroyed"}));
   std::vector<std::string> expected = events_before_last;
   for (const auto& label : remaining) {
     expected.push_back(label + " close-requested");

@@ -394,7 +394,13 @@ Status run_script(App& app, std::string_view label, std::string_view script) {
 }
 
 void close(App& app, std::string_view label) {
-  if (gtk::Window* window = gtk::find_window(app, label)) gtk_window_close(window->window);
+  gtk::Window* window = gtk::find_window(app, label);
+  if (!window) return;
+  // GTK drops a close request for a window that was never shown (it has no window of the display
+  // system to send the request to yet): such a window would stay for good, and the program with
+  // it. Realized, it takes the same close as a shown one.
+  gtk_widget_realize(GTK_WIDGET(window->window));
+  gtk_window_close(window->window);
 }
 
 }  // namespace native
