@@ -320,6 +320,8 @@ TEST(WindowContract, FirstRun) {
       {"the menu's CloseWindow has closed its window",
        [](App& a) { return !window_exists(a, "menu-closed"); },
        [](App& a) {
+         // Asked twice before the first close is done: one close.
+         (void)request_close(a, "closer");
          (void)request_close(a, "closer");
          (void)request_close(a, "hidden");
        }},
