@@ -312,7 +312,12 @@ TEST(WindowContract, FirstRun) {
        [&](App& a) {
          placed = saved_now(a, run);
          // Own items reach the handlers, a disabled one nothing; CloseWindow closes its window.
-         on_menu_event(a, [&](App&, const std::string& id) { run.menu_ids.push_back(id); });
+         // Every handler hears of the item, in the order they were registered.
+         for (const char* handler : {"first", "second"}) {
+           on_menu_event(a, [&run, handler](App&, const std::string& id) {
+             run.menu_ids.push_back(std::string(handler) + " " + id);
+           });
+         }
          core::choose_menu_item(a, "anchor", own_item("contract-item"));
          core::choose_menu_item(a, "anchor", own_item("disabled-item", false));
          core::choose_menu_item(a, "menu-closed", predefined(PredefinedKind::CloseWindow));
@@ -355,7 +360,7 @@ TEST(WindowContract, FirstRun) {
                                       "only https and mailto addresses are opened, not pellora",
                                       "not an address that can be opened: xterm",
                                       "no address to open"}));
-  EXPECT_EQ(run.menu_ids, (std::vector<std::string>{"contract-item"}));
+  EXPECT_EQ(run.menu_ids, (std::vector<std::string>{"first contract-item", "second contract-item"}));
 
   // Closing windows that are not the last ends nothing; the last one's end runs the exit sequence.
   EXPECT_EQ(still_open, remaining);
@@ -403,6 +408,14 @@ TEST(WindowContract, SecondRun) {
     left[label] = geometry;
   }
   ASSERT_TRUE(holds_all(left, placed_labels())) << "the first run left no state for its windows";
+  // Saved as hidden: a window whose configuration shows it opens all the same, and a save made
+  // while it is on screen says so (which also tells a capture of this run from the file's entry).
+  window_state::WindowStates hidden;
+  for (auto [label, geometry] : left) {
+    geometry.visible = false;
+    hidden.emplace_back(label, geometry);
+  }
+  ASSERT_TRUE(window_state::write_window_state_file(run.state_file.string(), hidden));
   const ShellConfig config = contract_config();
 
   auto builder = contract_builder(run);
@@ -440,6 +453,7 @@ TEST(WindowContract, SecondRun) {
   for (const auto& label : placed_labels()) {
     ASSERT_TRUE(restored.contains(label)) << label;
     EXPECT_EQ(place_of(restored[label]), place_of(left[label])) << label;
+    EXPECT_TRUE(restored[label].visible) << label;
   }
   ASSERT_TRUE(restored.contains("fresh"));
   EXPECT_EQ(place_of(restored["fresh"]), "100,110 400x300");
