@@ -257,7 +257,6 @@ TEST(WindowContract, FirstRun) {
   std::vector<bool> exists_after_build;
   auto builder = contract_builder(run);
   register_setup(*builder, [&](App& app) -> Status {
-    if (Status menu = set_app_menu(app, contract_menu()); !menu) return menu;
     if (Status built = build_window(app, window("anchor")); !built) return built;
     // Refused with a value; the application goes on.
     for (WindowBuilder refused : {window(""), window("anchor")}) {
@@ -291,7 +290,8 @@ TEST(WindowContract, FirstRun) {
       const Status opened = open_url(app, address);
       opener_refusals.push_back(opened ? std::string("opened ") + address : opened.error());
     }
-    return ok();
+    // Set once the windows exist (the second run sets it first): they keep their page areas.
+    return set_app_menu(app, contract_menu());
   });
   Result<App*> built = build_app(std::move(builder), config);
   ASSERT_TRUE(built) << built.error();
@@ -307,10 +307,14 @@ TEST(WindowContract, FirstRun) {
     return labels;
   }();
   run.steps = {
-      {"a save holds every placed window",
-       [&](App& a) { return holds_all(saved_now(a, run), placed_labels()); },
+      {"two saves in a row hold every placed window alike",
        [&](App& a) {
-         placed = saved_now(a, run);
+         Geometries now = saved_now(a, run);
+         const bool settled = holds_all(now, placed_labels()) && now == placed;
+         placed = std::move(now);
+         return settled;
+       },
+       [&](App& a) {
          // Own items reach the handlers, a disabled one nothing; CloseWindow closes its window.
          // Every handler hears of the item, in the order they were registered.
          for (const char* handler : {"first", "second"}) {
