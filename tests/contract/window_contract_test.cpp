@@ -41,7 +41,7 @@ struct Step {
   std::function<void(App&)> act;
 };
 
-struct Story {
+struct RunState {
   std::filesystem::path state_file;
   std::vector<std::string> events;  // window and run events in order: "closer destroyed", "exit"
   std::vector<std::string> menu_ids;
@@ -49,6 +49,7 @@ struct Story {
   std::size_t next = 0;
   int ticks = 0;
   std::string failed;
+  std::thread ticker;  // started by the setup hook, once its windows exist
 };
 
 constexpr int TICK_MS = 50;
@@ -56,8 +57,8 @@ constexpr int STEP_TICKS = 30'000 / TICK_MS;  // how long one step may wait
 
 // The run's steps, one after another: each acts once its condition holds. A thread posts a tick
 // to the loop every TICK_MS, from any thread as post_task allows, until the loop takes no more.
-std::thread start_steps(App& app, Story& run) {
-  return std::thread([&app, &run] {
+void start_steps(App& app, RunState& run) {
+  run.ticker = std::thread([&app, &run] {
     auto tick = [&run](App& a) {
       if (run.next >= run.steps.size()) return;
       Step& step = run.steps[run.next];
@@ -90,7 +91,7 @@ const char* event_name(WindowEventKind kind) {
 }
 
 // A fresh builder that tracks every window and logs the events into the run.
-std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> contract_builder(Story& run) {
+std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> contract_builder(RunState& run) {
   auto builder = make_builder();
   register_opener(*builder);
   register_window_state(*builder, {});
@@ -102,8 +103,8 @@ std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> contract_builder(Story& run) 
 
 // The exit sequence saves the state between ExitRequested and Exit: the file is taken away at the
 // first, and must be back by the second.
-int run_loop(App& app, Story& run) {
-  return run_event_loop(app, [&run](App&, RunEventKind kind) {
+int run_loop(App& app, RunState& run) {
+  const int status = run_event_loop(app, [&run](App&, RunEventKind kind) {
     if (kind == RunEventKind::ExitRequested) {
       std::filesystem::remove(run.state_file);
       run.events.push_back("exit-requested");
@@ -112,6 +113,8 @@ int run_loop(App& app, Story& run) {
                                                                    : "exit, no state saved");
     }
   });
+  if (run.ticker.joinable()) run.ticker.join();
+  return status;
 }
 
 Result<App*> build_app(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder,
@@ -144,7 +147,7 @@ WindowBuilder window(const std::string& label, double width = WIDTH, double heig
 }
 
 // The tracked windows' geometry as a save writes it now.
-Geometries saved_now(App& app, const Story& run) {
+Geometries saved_now(App& app, const RunState& run) {
   Geometries found;
   if (!save_window_state(app)) return found;
   for (auto& [label, geometry] : window_state::read_window_state_file(run.state_file.string())) {
@@ -160,10 +163,12 @@ bool holds_all(const Geometries& geometries, const std::vector<std::string>& lab
   return true;
 }
 
-std::string place_of(const WindowGeometry& g) {
-  return std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
-         std::to_string(g.height);
+// "x,y widthxheight"
+std::string place_text(double x, double y, double width, double height) {
+  auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+  return whole(x) + "," + whole(y) + " " + whole(width) + "x" + whole(height);
 }
+std::string place_of(const WindowGeometry& g) { return place_text(g.x, g.y, g.width, g.height); }
 
 // ---- the menu -----------------------------------------------------------------------------------
 
@@ -221,11 +226,33 @@ WindowBuilder placed_window(const Placement& c) {
 const std::vector<std::pair<std::string, Size>> CENTRED = {{"centred-small", {400, 300}},
                                                            {"centred-large", {640, 420}}};
 
+// The page area each placed window was built with.
+std::map<std::string, Size> built_sizes() {
+  std::map<std::string, Size> sizes;
+  for (const auto& c : PLACEMENTS) sizes[c.label] = {WIDTH, HEIGHT};
+  for (const auto& [label, size] : CENTRED) sizes[label] = size;
+  return sizes;
+}
+
 std::vector<std::string> placed_labels() {
   std::vector<std::string> labels;
   for (const auto& c : PLACEMENTS) labels.push_back(c.label);
   for (const auto& [label, size] : CENTRED) labels.push_back(label);
   return labels;
+}
+
+// Every placed window has its page area on screen. A menu set after a window exists grows the
+// window around it, which a toolkit that hears its size back from the display system (X11) may
+// take a moment to finish.
+bool at_built_sizes(const Geometries& geometries) {
+  for (const auto& [label, size] : built_sizes()) {
+    auto it = geometries.find(label);
+    if (it == geometries.end() || it->second.width != size.width ||
+        it->second.height != size.height) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The second run asks for other places and sizes for every window the first left: the saved state
@@ -240,6 +267,22 @@ WindowBuilder contested_window(const std::string& label) {
   return builder;
 }
 
+// ---- the opener ---------------------------------------------------------------------------------
+
+// Addresses the opener refuses, each with its refusal: anything but https and mailto, refused
+// before the system's handler could start whatever it runs for them. (The accepted ones would
+// start the user's browser or mail client, which a test cannot see start without a handler of its
+// own registered with each desktop; the address rule's unit tests hold them.)
+const std::vector<std::pair<std::string, std::string>> REFUSED_ADDRESSES = {
+    {"file:///etc/passwd", "only https and mailto addresses are opened, not file"},
+    {"tel:+15551234", "only https and mailto addresses are opened, not tel"},
+    {"http://example.org/", "only https and mailto addresses are opened, not http"},
+    {"javascript:alert(1)", "only https and mailto addresses are opened, not javascript"},
+    {"pellora://localhost/index.html", "only https and mailto addresses are opened, not pellora"},
+    {"xterm", "not an address that can be opened: xterm"},
+    {"", "no address to open"},
+};
+
 std::filesystem::path state_file_in(const std::filesystem::path& config_home) {
   return config_home / IDENTIFIER / std::string(window_state::WINDOW_STATE_FILE_NAME);
 }
@@ -249,11 +292,12 @@ std::filesystem::path state_file_in(const std::filesystem::path& config_home) {
 TEST(WindowContract, FirstRun) {
   const std::filesystem::path config_home = test::prepare_backend();
   std::filesystem::remove_all(config_home / IDENTIFIER);  // no state left by an earlier run
-  Story run;
+  RunState run;
   run.state_file = state_file_in(config_home);
   const ShellConfig config = contract_config();
 
-  std::vector<std::string> refusals, opener_refusals;
+  std::vector<std::string> refusals;
+  std::map<std::string, std::string> opener_answers;
   std::vector<bool> exists_after_build;
   auto builder = contract_builder(run);
   register_setup(*builder, [&](App& app) -> Status {
@@ -283,15 +327,14 @@ TEST(WindowContract, FirstRun) {
     for (const char* label : {"anchor", "menu-closed", "hidden", "", "nobody"}) {
       exists_after_build.push_back(window_exists(app, label));
     }
-    // Refused before any handler could be started, whatever the system would run for them.
-    for (const char* address : {"file:///etc/passwd", "tel:+15551234", "http://example.org/",
-                                "javascript:alert(1)", "pellora://localhost/index.html", "xterm",
-                                ""}) {
+    for (const auto& [address, refusal] : REFUSED_ADDRESSES) {
       const Status opened = open_url(app, address);
-      opener_refusals.push_back(opened ? std::string("opened ") + address : opened.error());
+      opener_answers[address] = opened ? "opened" : opened.error();
     }
     // Set once the windows exist (the second run sets it first): they keep their page areas.
-    return set_app_menu(app, contract_menu());
+    if (Status menu = set_app_menu(app, contract_menu()); !menu) return menu;
+    start_steps(app, run);
+    return ok();
   });
   Result<App*> built = build_app(std::move(builder), config);
   ASSERT_TRUE(built) << built.error();
@@ -307,12 +350,10 @@ TEST(WindowContract, FirstRun) {
     return labels;
   }();
   run.steps = {
-      {"two saves in a row hold every placed window alike",
+      {"a save holds every placed window at the page area it was built with",
        [&](App& a) {
-         Geometries now = saved_now(a, run);
-         const bool settled = holds_all(now, placed_labels()) && now == placed;
-         placed = std::move(now);
-         return settled;
+         placed = saved_now(a, run);
+         return at_built_sizes(placed);
        },
        [&](App& a) {
          // Own items reach the handlers, a disabled one nothing; CloseWindow closes its window.
@@ -344,11 +385,9 @@ TEST(WindowContract, FirstRun) {
          for (const auto& label : remaining) (void)request_close(a, label);
        }},
   };
-  std::thread steps = start_steps(app, run);
   const int status = run_loop(app, run);
-  steps.join();
 
-  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.failed, "");  // what the run saw up to then follows
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(post_task(app, [](App&) {}));
 
@@ -356,14 +395,9 @@ TEST(WindowContract, FirstRun) {
                                                 "a window with the label \"anchor\" already exists",
                                                 "no window labelled \"nobody\""}));
   EXPECT_EQ(exists_after_build, (std::vector<bool>{true, true, true, false, false}));
-  EXPECT_EQ(opener_refusals,
-            (std::vector<std::string>{"only https and mailto addresses are opened, not file",
-                                      "only https and mailto addresses are opened, not tel",
-                                      "only https and mailto addresses are opened, not http",
-                                      "only https and mailto addresses are opened, not javascript",
-                                      "only https and mailto addresses are opened, not pellora",
-                                      "not an address that can be opened: xterm",
-                                      "no address to open"}));
+  for (const auto& [address, refusal] : REFUSED_ADDRESSES) {
+    EXPECT_EQ(opener_answers[address], refusal) << address;
+  }
   EXPECT_EQ(run.menu_ids, (std::vector<std::string>{"first contract-item", "second contract-item"}));
 
   // Closing windows that are not the last ends nothing; the last one's end runs the exit sequence.
@@ -381,15 +415,14 @@ TEST(WindowContract, FirstRun) {
   expected.push_back("exit, state saved");
   EXPECT_EQ(run.events, expected);
 
+  // Where each window went, and its page area, as the save wrote them.
   for (const Placement& c : PLACEMENTS) {
-    ASSERT_TRUE(placed.contains(c.label)) << c.label;
-    const WindowGeometry& g = placed[c.label];
-    WindowGeometry want = g;
-    want.x = static_cast<int32_t>(c.expected.x);
-    want.y = static_cast<int32_t>(c.expected.y);
-    want.width = static_cast<uint32_t>(WIDTH);
-    want.height = static_cast<uint32_t>(HEIGHT);
-    EXPECT_EQ(place_of(g), place_of(want)) << c.label;
+    EXPECT_EQ(place_of(placed[c.label]), place_text(c.expected.x, c.expected.y, WIDTH, HEIGHT))
+        << c.label;
+  }
+  for (const auto& [label, size] : CENTRED) {
+    const WindowGeometry& g = placed[label];
+    EXPECT_EQ(place_of(g), place_text(g.x, g.y, size.width, size.height)) << label;
   }
   const WindowGeometry& small = placed[CENTRED[0].first];
   const WindowGeometry& large = placed[CENTRED[1].first];
@@ -397,15 +430,13 @@ TEST(WindowContract, FirstRun) {
       << place_of(small) << " / " << place_of(large);
   EXPECT_NEAR(small.y + small.height / 2.0, large.y + large.height / 2.0, 1.0)
       << place_of(small) << " / " << place_of(large);
-  EXPECT_EQ(small.width, 400u);
-  EXPECT_EQ(large.width, 640u);
 }
 
 // ---- the second run -----------------------------------------------------------------------------
 
 TEST(WindowContract, SecondRun) {
   const std::filesystem::path config_home = test::prepare_backend();
-  Story run;
+  RunState run;
   run.state_file = state_file_in(config_home);
   Geometries left;  // what the first run saved
   for (auto& [label, geometry] : window_state::read_window_state_file(run.state_file.string())) {
@@ -431,7 +462,9 @@ TEST(WindowContract, SecondRun) {
     // A window the first run never saw goes where it asks.
     WindowBuilder fresh = window("fresh");
     fresh.position = Point{100, 110};
-    return build_window(app, std::move(fresh));
+    if (Status built = build_window(app, std::move(fresh)); !built) return built;
+    start_steps(app, run);
+    return ok();
   });
   Result<App*> built = build_app(std::move(builder), config);
   ASSERT_TRUE(built) << built.error();
@@ -446,9 +479,7 @@ TEST(WindowContract, SecondRun) {
          core::choose_menu_item(a, "builder-place", predefined(PredefinedKind::Quit));
        }},
   };
-  std::thread steps = start_steps(app, run);
   const int status = run_loop(app, run);
-  steps.join();
 
   ASSERT_EQ(run.failed, "");
   EXPECT_EQ(status, 0);
@@ -460,7 +491,7 @@ TEST(WindowContract, SecondRun) {
     EXPECT_TRUE(restored[label].visible) << label;
   }
   ASSERT_TRUE(restored.contains("fresh"));
-  EXPECT_EQ(place_of(restored["fresh"]), "100,110 400x300");
+  EXPECT_EQ(place_of(restored["fresh"]), place_text(100, 110, WIDTH, HEIGHT));
 }
 
 }  // namespace
