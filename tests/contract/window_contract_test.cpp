@@ -105,7 +105,9 @@ std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> contract_builder(RunState& ru
 // first, and must be back by the second.
 int run_loop(App& app, RunState& run) {
   const int status = run_event_loop(app, [&run](App&, RunEventKind kind) {
-    if (kind == RunEventKind::ExitRequested) {
+    if (kind == RunEventKind::Ready) {
+      run.events.push_back("ready");
+    } else if (kind == RunEventKind::ExitRequested) {
       std::filesystem::remove(run.state_file);
       run.events.push_back("exit-requested");
     } else if (kind == RunEventKind::Exit) {
@@ -185,10 +187,11 @@ MenuItem predefined(PredefinedKind kind) {
   return item;
 }
 Menu contract_menu() {
-  return Menu{{Submenu{"Contract",
-                       true,
-                       {own_item("contract-item"), own_item("disabled-item", false),
-                        predefined(PredefinedKind::CloseWindow), predefined(PredefinedKind::Quit)}}}};
+  return Menu{
+      {Submenu{"Contract",
+               true,
+               {own_item("contract-item"), own_item("disabled-item", false),
+                predefined(PredefinedKind::CloseWindow), predefined(PredefinedKind::Quit)}}}};
 }
 
 // ---- where a new window goes --------------------------------------------------------------------
@@ -398,14 +401,15 @@ TEST(WindowContract, FirstRun) {
   for (const auto& [address, refusal] : REFUSED_ADDRESSES) {
     EXPECT_EQ(opener_answers[address], refusal) << address;
   }
-  EXPECT_EQ(run.menu_ids, (std::vector<std::string>{"first contract-item", "second contract-item"}));
+  EXPECT_EQ(run.menu_ids,
+            (std::vector<std::string>{"first contract-item", "second contract-item"}));
 
   // Closing windows that are not the last ends nothing; the last one's end runs the exit sequence.
   EXPECT_EQ(still_open, remaining);
-  EXPECT_EQ(events_before_last,
-            (std::vector<std::string>{"menu-closed close-requested", "menu-closed destroyed",
-                                      "closer close-requested", "closer destroyed",
-                                      "hidden close-requested", "hidden destroyed"}));
+  EXPECT_EQ(events_before_last, (std::vector<std::string>{
+                                    "ready", "menu-closed close-requested", "menu-closed destroyed",
+                                    "closer close-requested", "closer destroyed",
+                                    "hidden close-requested", "hidden destroyed"}));
   std::vector<std::string> expected = events_before_last;
   for (const auto& label : remaining) {
     expected.push_back(label + " close-requested");
@@ -472,8 +476,7 @@ TEST(WindowContract, SecondRun) {
 
   Geometries restored;
   run.steps = {
-      {"a save holds the new window",
-       [&](App& a) { return saved_now(a, run).contains("fresh"); },
+      {"a save holds the new window", [&](App& a) { return saved_now(a, run).contains("fresh"); },
        [&](App& a) {
          restored = saved_now(a, run);
          core::choose_menu_item(a, "builder-place", predefined(PredefinedKind::Quit));
@@ -484,7 +487,8 @@ TEST(WindowContract, SecondRun) {
   ASSERT_EQ(run.failed, "");
   EXPECT_EQ(status, 0);
   // Quit runs the exit sequence with the windows still open: none is destroyed first.
-  EXPECT_EQ(run.events, (std::vector<std::string>{"exit-requested", "exit, state saved"}));
+  EXPECT_EQ(run.events, (std::vector<std::string>{"ready", "exit-requested", "exit, state saved"}));
+  EXPECT_FALSE(post_task(app, [](App&) {}));
   for (const auto& label : placed_labels()) {
     ASSERT_TRUE(restored.contains(label)) << label;
     EXPECT_EQ(place_of(restored[label]), place_of(left[label])) << label;
