@@ -192,6 +192,25 @@ TEST(Assembly, BuildFailureStopsWithTheBuildMessage) {
   EXPECT_NE(status, 0);
 }
 
+// A configured window the toolkit cannot build ends the start before setup, and the loop that
+// never ran takes no tasks.
+TEST(Assembly, AConfiguredWindowThatCannotBeBuiltEndsTheStart) {
+  platform::ShellConfig config = test::shell_config("https://app.example.com/", true);
+  config.windows[0].create = true;
+  memory::next_options().faults.build_window = "no web view";
+  testing::internal::CaptureStderr();
+  const int status = run_application(test::context_for(config), recording_hooks());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "error while building the desktop shell: no web view\n");
+  EXPECT_EQ(status, 1);
+  App* app = memory::last_app();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(calls(*app), Calls{"build_window main"});
+  EXPECT_TRUE(memory::record(*app).run_events.empty());
+  EXPECT_FALSE(platform::post_task(*app, [](App&) {}));
+  EXPECT_FALSE(platform::emit_to(*app, "main", "ping", nullptr));
+}
+
 TEST(Assembly, SetupFailureIsFatalWithTheSetupHookMessage) {
   platform::ShellConfig config = test::shell_config("https://app.example.com/", true);
   config.windows[0].label = "Main";
