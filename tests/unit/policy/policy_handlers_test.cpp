@@ -183,7 +183,7 @@ TEST(SigninPopupNavigation, ReturnToTheAppHostClosesThePopupThenMovesMain) {
 
   const char* back = "https://app.pellora.com/auth/callback?code=abc#access_token=t";
   EXPECT_FALSE(navigation(U(back)));  // the pop-up never loads it
-  EXPECT_EQ(calls(app), Calls{});      // the close waits for the event loop
+  EXPECT_EQ(calls(app), Calls{});     // the close waits for the event loop
   EXPECT_EQ(memory::run_tasks(app), 1);
   EXPECT_EQ(calls(app), (Calls{"close signin-0", std::string("load main ") + back}));
   EXPECT_EQ(memory::find_window(app, "signin-0"), nullptr);

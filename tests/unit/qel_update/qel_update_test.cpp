@@ -169,7 +169,7 @@ TEST_F(QelUpdate, ADifferentNewerReleaseReplacesThePendingOne) {
   EXPECT_EQ(lines_, (std::vector<std::string>{"qel-update: 2.0.0 downloaded, installs on quit",
                                               "qel-update: 3.0.0 downloaded, installs on quit"}));
   EXPECT_EQ(announced(), (std::vector<std::string>{R"({"state":"ready","version":"2.0.0"})",
-                                                    R"({"state":"ready","version":"3.0.0"})"}));
+                                                   R"({"state":"ready","version":"3.0.0"})"}));
   EXPECT_EQ(status(), R"({"state":"ready","version":"3.0.0"})");
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-3.0.0")));
 }

@@ -80,9 +80,9 @@ TEST(Assembly, RegistersTheFacilitiesInOrderAndTheUpdaterOnlyForAnExactSection) 
 TEST(Assembly, RunsSetupThenSavesAtTheExitRequestAndInstallsAtExit) {
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", true)));
   // The shell saves at the exit request, and the window-state facility once more on its own.
-  EXPECT_EQ(calls(app), (Calls{"build_window main", "apply_menu", "start_update_task",
-                               "capture_window_state", "capture_window_state", "install_on_exit",
-                               "quit_loop 0"}));
+  EXPECT_EQ(calls(app),
+            (Calls{"build_window main", "apply_menu", "start_update_task", "capture_window_state",
+                   "capture_window_state", "install_on_exit", "quit_loop 0"}));
   EXPECT_EQ(memory::record(app).run_events,
             (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
                                        RunEventKind::Exit}));
@@ -109,9 +109,9 @@ TEST(Assembly, ConfiguredWindowsComeBeforeSetupAndTheLastCloseEndsTheProgram) {
   EXPECT_EQ(seen_by_then, std::vector<RunEventKind>{RunEventKind::Ready});
   // The main window's close request saves, then its end ends the program, which saves as at any
   // exit.
-  EXPECT_EQ(calls(app), (Calls{"close panel", "close main", "capture_window_state",
-                               "capture_window_state", "capture_window_state", "install_on_exit",
-                               "quit_loop 0"}));
+  EXPECT_EQ(calls(app),
+            (Calls{"close panel", "close main", "capture_window_state", "capture_window_state",
+                   "capture_window_state", "install_on_exit", "quit_loop 0"}));
   EXPECT_EQ(memory::record(app).run_events,
             (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
                                        RunEventKind::Exit}));
@@ -134,8 +134,7 @@ TEST(Assembly, WindowStateIsSavedOnlyWhenMainIsAskedToCloseAndFailuresAreIgnored
   EXPECT_EQ(app.registered.window_state->file_name, ".window-state.json");
   EXPECT_FALSE(platform::save_window_state(app));  // the state file cannot be written
 
-  // Windows other than "main" close without a save; the window-state tracker would have kept
-  // them, so every save captures first.
+  // Closing any window but "main" saves nothing (a save always captures the windows first).
   for (const char* label : {"signin-0", "Main", "main "}) {
     platform::WindowBuilder other;
     other.entry.label = label;

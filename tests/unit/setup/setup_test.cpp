@@ -177,7 +177,8 @@ TEST(Setup, WithoutAnHttpsStartAddressOnlyTheNavigationHandlerIsAttached) {
     const url::Url foreign = *url::parse("https://foreign.example.org/a");
     EXPECT_FALSE(builder.on_navigation(foreign));
     builder.on_navigation_refused(foreign);
-    EXPECT_EQ(memory::record(app).opened_urls, std::vector<std::string>{"https://foreign.example.org/a"});
+    EXPECT_EQ(memory::record(app).opened_urls,
+              std::vector<std::string>{"https://foreign.example.org/a"});
   }
 }
 
