@@ -7,7 +7,7 @@
 
 #include "contract_target.h"
 
-std::filesystem::path pellora::test::prepare_backend() {
+std::filesystem::path pellora::test::prepare_backend(std::string_view) {
   const std::filesystem::path home = std::filesystem::path(PELLORA_BINARY_DIR) / "window-contract";
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);

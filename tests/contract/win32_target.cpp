@@ -5,7 +5,7 @@
 #include "contract_target.h"
 #include "runtime_fixture.h"
 
-std::filesystem::path pellora::test::prepare_backend() {
+std::filesystem::path pellora::test::prepare_backend(std::string_view) {
   static RuntimeFixture runtime;  // until the process ends, as the application does
   runtime.install({});
   PWSTR roaming = nullptr;

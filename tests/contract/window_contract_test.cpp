@@ -293,7 +293,7 @@ std::filesystem::path state_file_in(const std::filesystem::path& config_home) {
 // ---- the first run ------------------------------------------------------------------------------
 
 TEST(WindowContract, FirstRun) {
-  const std::filesystem::path config_home = test::prepare_backend();
+  const std::filesystem::path config_home = test::prepare_backend(IDENTIFIER);
   std::filesystem::remove_all(config_home / IDENTIFIER);  // no state left by an earlier run
   RunState run;
   run.state_file = state_file_in(config_home);
@@ -439,7 +439,7 @@ TEST(WindowContract, FirstRun) {
 // ---- the second run -----------------------------------------------------------------------------
 
 TEST(WindowContract, SecondRun) {
-  const std::filesystem::path config_home = test::prepare_backend();
+  const std::filesystem::path config_home = test::prepare_backend(IDENTIFIER);
   RunState run;
   run.state_file = state_file_in(config_home);
   Geometries left;  // what the first run saved
