@@ -63,7 +63,11 @@ Status open_with_default_handler(App& app, const std::string& address);
 
 // ---- window state -------------------------------------------------------------------------------
 
-// Before a save: the tracker learns where every live tracked window is now.
-void capture_window_state(App& app);
+// The window's geometry as it is now, its size the page area's; unset while it is not on screen or
+// its close is under way, so a closing window keeps the state it had while it was open.
+std::optional<window_state::WindowGeometry> read_geometry(App& app, NativeWindow& window);
+// Puts saved geometry on a window that is not shown yet: decorations, size and place (fitted onto
+// a connected monitor), maximized and full screen. It neither shows nor hides the window.
+void apply_geometry(App& app, NativeWindow& window, const window_state::WindowGeometry& geometry);
 
 }  // namespace pellora::platform::native

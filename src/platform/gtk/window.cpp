@@ -353,7 +353,8 @@ Status build_window(App& app, Window& shared, WindowBuilder builder) {
 
   if (entry.maximized) gtk_window_maximize(window.window);
   if (entry.fullscreen) gtk_window_fullscreen(window.window);
-  const bool shown = gtk::restore_and_watch(app, window, entry.visible);
+  const bool shown = core::restore_window(app, window, shared.label, entry.visible);
+  gtk::watch_window_state(app, window);
 
   if (!for_request) {
     std::string address;
