@@ -13,6 +13,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/core/bridge_transport.h"
 #include "platform/local_content.h"
 #include "platform/opener/launch_gate.h"
 #include "platform/window_state/tracker.h"
@@ -89,6 +90,26 @@ NativeWindow* find_native_window(App& app, std::string_view label);
 // The window a bridge query of the window or web-view facility is about: the one named by its
 // "label" argument, else the caller's.
 std::string target_label(const bridge::FacilityCall& call);
+// ---- the bridge's calls (bridge_calls.cpp) ----
+// A call as the engine reports it: the request's Origin header (unset without one), its method,
+// the path of its bridge address, and a reader of its body (read_call_body).
+struct CallRequest {
+  std::optional<std::string> origin;
+  std::string method;
+  std::string path;
+  std::function<Result<std::string>()> read_body;
+};
+// The bridge's Arrival of a call from the web view of `window` (null when the engine names no web
+// view of this application's).
+bridge::Arrival call_arrival(App& app, const Window* window, CallRequest request);
+// Admits, reads and dispatches the call; `respond` gets the transport's response exactly once, on
+// the event-loop thread (later, when a facility answers later).
+void receive_call(App& app, const Window* window, CallRequest request,
+                  std::function<void(CallResponse)> respond);
+// The listeners the page of the web view registered end with its document: a new document, or
+// the view's end, has not asked for them.
+void forget_listeners(App& app, std::string_view label);
+
 // ---- window state (window_state.cpp) ----
 // Opens the tracker when the window-state facility is registered; at build, once the toolkit is up.
 void open_window_state(App& app);

@@ -48,6 +48,18 @@ void close(App& app, std::string_view label);
 // field, Fullscreen, Minimize and Maximize.
 void run_window_command(App& app, std::string_view label, PredefinedKind kind);
 
+// The address of the document the window's web view shows (committed, not still loading); empty
+// before the first document commits. Told to the bridge with each call of the page.
+std::string shown_address(App& app, NativeWindow& window);
+
+// The toolkit's answers to the bridge's window and web-view facilities (core/window_facility.h
+// has the helpers that find the window a query is about).
+bridge::FacilityCommands window_commands();
+bridge::FacilityCommands webview_commands();
+// Runs the script in the page the window's web view shows now, if it shows one (never reloads);
+// false when there is no such page.
+bool run_script_now(App& app, NativeWindow& window, const std::string& script);
+
 // ---- menu ---------------------------------------------------------------------------------------
 
 // app.menu has just been set (a checked menu): every window's menu bar shows it, and a window made

@@ -193,7 +193,6 @@ void watch_exit_signals(App& app);
 // web_context.cpp
 Status init_web_context(App& app);
 WebKitWebContext* context_for(App& app, const WindowEntry& entry);
-std::string local_address(std::string_view path);
 
 // web_view_hooks.cpp
 void connect_hooks(App& app, Window& window);

@@ -30,7 +30,7 @@ void on_destroyed(App& app, HWND hwnd) {
   if (!window) return;
   const std::string label = window->shared->label;
   if (window->web_view) close_web_view(*window->web_view);
-  forget_listeners(app, label);
+  core::forget_listeners(app, label);
   if (window->background) DeleteObject(window->background);
   // Frees this record with the window's.
   std::erase_if(app.windows, [window](const auto& w) { return w->native.get() == window; });

@@ -137,8 +137,8 @@ namespace {
 // it shows. A saved hide never keeps away a window its configuration shows.
 TEST(WindowStateRestoration, TheSavedGeometryAndTheVisibilityRule) {
   ws::WindowStateTracker tracker = ws::open_window_state({}, {});
-  const ws::WindowGeometry shown{.width = 640, .height = 480, .x = 5, .y = 6, .prev_x = 5,
-                                 .prev_y = 6};
+  const ws::WindowGeometry shown{
+      .width = 640, .height = 480, .x = 5, .y = 6, .prev_x = 5, .prev_y = 6};
   ws::WindowGeometry hidden = shown;
   hidden.visible = false;
   tracker.states = {{"main", shown}, {"report", hidden}, {"signin-0", shown}};
@@ -169,8 +169,8 @@ TEST(WindowStateRestoration, TheSavedGeometryAndTheVisibilityRule) {
 // gains no entry.
 TEST(WindowStateRestoration, AHideKeepsThePlaceAndTurnsOnlyTheVisibility) {
   ws::WindowStateTracker tracker = ws::open_window_state({}, {});
-  ws::WindowGeometry maximized{.width = 640, .height = 480, .x = 0, .y = 0, .prev_x = 70,
-                               .prev_y = 80, .maximized = true};
+  ws::WindowGeometry maximized{
+      .width = 640, .height = 480, .x = 0, .y = 0, .prev_x = 70, .prev_y = 80, .maximized = true};
   tracker.states = {{"main", maximized}};
   ws::remember_hidden(tracker, "main");
   ws::remember_hidden(tracker, "never-seen");
