@@ -41,7 +41,8 @@ std::vector<std::string> labels_of_windows(Application& app) {
   return labels;
 }
 
-// This backend's parts.
+// This backend's parts: made by the desktop core (core/window_facility.cpp) from the toolkit's
+// window and web-view commands, or by the in-memory platform of the unit tests.
 BackendParts backend_parts();
 
 }  // namespace pellora::platform::bridge

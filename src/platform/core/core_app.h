@@ -90,6 +90,7 @@ NativeWindow* find_native_window(App& app, std::string_view label);
 // The window a bridge query of the window or web-view facility is about: the one named by its
 // "label" argument, else the caller's.
 std::string target_label(const bridge::FacilityCall& call);
+
 // ---- the bridge's calls (bridge_calls.cpp) ----
 // A call as the engine reports it: the request's Origin header (unset without one), its method,
 // the path of its bridge address, and a reader of its body (read_call_body).
