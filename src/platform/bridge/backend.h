@@ -41,8 +41,7 @@ std::vector<std::string> labels_of_windows(Application& app) {
   return labels;
 }
 
-// This backend's parts: made by the desktop core (core/window_facility.cpp) from the toolkit's
-// window and web-view commands, or by the in-memory platform of the unit tests.
+// This backend's parts; a desktop backend's are core::desktop_backend_parts().
 BackendParts backend_parts();
 
 }  // namespace pellora::platform::bridge

@@ -52,8 +52,8 @@ void run_window_command(App& app, std::string_view label, PredefinedKind kind);
 // before the first document commits. Told to the bridge with each call of the page.
 std::string shown_address(App& app, NativeWindow& window);
 
-// The toolkit's answers to the bridge's window and web-view facilities (core/window_facility.h
-// has the helpers that find the window a query is about).
+// For core::desktop_backend_parts: the toolkit's answers to the bridge's window and web-view
+// facilities (core/window_facility.h has the helpers that find the window a query is about).
 bridge::FacilityCommands window_commands();
 bridge::FacilityCommands webview_commands();
 // Runs the script in the page the window's web view shows now, if it shows one (never reloads);

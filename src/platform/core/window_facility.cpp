@@ -63,15 +63,14 @@ Result<std::pair<double, double>> point_argument(const bridge::FacilityCall& cal
   return std::pair{x->get<double>(), y->get<double>()};
 }
 
-}  // namespace core
-
-bridge::BackendParts bridge::backend_parts() {
-  return {native::window_commands(), native::webview_commands(), labels_of_windows<App>,
-          desktop_unsupported_commands(),
+bridge::BackendParts desktop_backend_parts() {
+  return {native::window_commands(), native::webview_commands(), bridge::labels_of_windows<App>,
+          bridge::desktop_unsupported_commands(),
           [](App& app, std::string_view webview, const std::string& script) {
-            NativeWindow* window = core::find_native_window(app, webview);
+            NativeWindow* window = find_native_window(app, webview);
             return window && native::run_script_now(app, *window, script);
           }};
 }
 
+}  // namespace core
 }  // namespace pellora::platform

@@ -1,8 +1,8 @@
 #pragma once
 // The window and web-view facilities of the script bridge, the same on every backend: which window
 // a query is about, the shapes of the answers (sizes, positions and monitors in physical pixels,
-// as the page's window API expects) and the backend's parts of the bridge. The toolkit answers
-// each query about its own window (native::window_commands, native::webview_commands).
+// as the page's window API expects) and a desktop backend's parts of the bridge. The toolkit
+// answers each query about its own window (native::window_commands, native::webview_commands).
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "platform/bridge/backend.h"
 #include "platform/bridge/dispatch.h"
 #include "platform/window_state/placement.h"
 
@@ -46,5 +47,10 @@ nlohmann::json monitor_json(const std::optional<MonitorReport>& monitor);
 
 // The point of a "monitor_from_point" call: its numbers "x" and "y".
 Result<std::pair<double, double>> point_argument(const bridge::FacilityCall& call);
+
+// The bridge's parts of a desktop backend (its bridge::backend_parts()): the toolkit's window and
+// web-view commands, the commands no desktop has anything behind, and scripts run through
+// native::run_script_now.
+bridge::BackendParts desktop_backend_parts();
 
 }  // namespace pellora::platform::core

@@ -183,4 +183,7 @@ bool run_script_now(App&, NativeWindow& window, const std::string& script) {
 }
 
 }  // namespace native
+
+bridge::BackendParts bridge::backend_parts() { return core::desktop_backend_parts(); }
+
 }  // namespace pellora::platform
