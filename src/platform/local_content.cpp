@@ -3,8 +3,40 @@
 #include <brotli/decode.h>
 
 #include <memory>
+#include <utility>
 
 namespace pellora::platform {
+
+std::string local_address(std::string_view path) {
+  std::string address = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
+  if (path.empty() || path.front() != '/') address += '/';
+  return address + std::string(path);
+}
+
+std::string local_frames_pattern() { return local_address("*"); }
+
+LocalAnswer answer_local_request(const LocalContent* table, std::string_view address,
+                                 std::string_view host, std::string_view path) {
+  const std::string asset_path = path.empty() || path == "/" ? "/index.html" : std::string(path);
+  const LocalAsset* asset =
+      host == LOCAL_HOST && table ? find_local_asset(*table, asset_path) : nullptr;
+  Result<std::string> body =
+      asset ? read_local_asset(*table, asset_path) : Result<std::string>(fail("no local content"));
+  LocalAnswer answer;
+  if (!body) {
+    answer.refused = true;
+    answer.refusal = std::string(address) + " is not local content";
+    answer.status = 404;
+    answer.reason = "Not Found";
+    answer.mime_type = "text/plain";
+    answer.body = "not found";
+    return answer;
+  }
+  answer.reason = "OK";
+  answer.mime_type = asset->mime_type;
+  answer.body = std::move(*body);
+  return answer;
+}
 
 const LocalAsset* find_local_asset(const LocalContent& table, std::string_view path) {
   for (const auto& asset : table.assets) {

@@ -26,6 +26,28 @@ struct LocalContent {
   std::vector<LocalAsset> assets;
 };
 
+// The address of the local content at `path`: "pellora://localhost/index.html".
+std::string local_address(std::string_view path);
+// The match pattern of every local content address, "pellora://localhost/*".
+std::string local_frames_pattern();
+
+// What a request to the local content scheme is answered with. Only LOCAL_HOST serves, so every
+// local page shares the one origin the bridge admits; the bare host is its index page.
+struct LocalAnswer {
+  // Nothing is served: a toolkit that can fail a request does so with `refusal` as the reason;
+  // one that cannot sends `status`, `mime_type` and `body` (a 404 of plain text).
+  bool refused = false;
+  std::string refusal;
+  unsigned status = 200;
+  std::string reason;
+  std::string mime_type;
+  std::string body;
+};
+// `address` names the request in a refusal; `host` and `path` are the parts of it the engine
+// parsed (empty when it could not).
+LocalAnswer answer_local_request(const LocalContent* table, std::string_view address,
+                                 std::string_view host, std::string_view path);
+
 const LocalAsset* find_local_asset(const LocalContent& table, std::string_view path);
 // The decompressed bytes of the asset at `path`, or an error text.
 Result<std::string> read_local_asset(const LocalContent& table, std::string_view path);

@@ -93,6 +93,15 @@ class ProgramTest(unittest.TestCase):
             self.assertEqual((main["prev_x"], main["prev_y"], main["width"], main["height"]),
                              (301, 202, 1010, 650))
 
+            # Saved hidden and maximized: the main window, which its entry shows, still opens,
+            # and opens maximized as it was left.
+            world.write_state(
+                {"main": geometry(301, 202, 1010, 650, maximized=True, visible=False)})
+            self.run_until_quit(world)
+            main = world.read_state()["main"]
+            self.assertTrue(main["visible"])
+            self.assertTrue(main["maximized"])
+
     def test_place_on_no_monitor_is_moved_on_screen(self):
         with wine_world() as world:
             # (x, y, width, height) as saved; the last two are larger than the screen.

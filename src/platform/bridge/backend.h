@@ -41,7 +41,7 @@ std::vector<std::string> labels_of_windows(Application& app) {
   return labels;
 }
 
-// This backend's parts.
+// This backend's parts; a desktop backend's are core::desktop_backend_parts().
 BackendParts backend_parts();
 
 }  // namespace pellora::platform::bridge

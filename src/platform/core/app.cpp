@@ -75,6 +75,7 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
       bridge::make_bridge(app->registered, app->permissions,
                           facility_list(app->registered, app_functions()), bridge::backend_parts());
   if (Status status = native::init_app(*app, inputs); !status) return fail(status.error());
+  core::open_window_state(*app);
   return app;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/app.h"
 #include "platform/bridge/bridge.h"
+#include "platform/core/bridge_transport.h"
 #include "platform/local_content.h"
 #include "platform/opener/launch_gate.h"
 #include "platform/window_state/tracker.h"
@@ -89,6 +90,45 @@ NativeWindow* find_native_window(App& app, std::string_view label);
 // The window a bridge query of the window or web-view facility is about: the one named by its
 // "label" argument, else the caller's.
 std::string target_label(const bridge::FacilityCall& call);
+
+// ---- the bridge's calls (bridge_calls.cpp) ----
+// A call as the engine reports it: the request's Origin header (unset without one), its method,
+// the path of its bridge address, and a reader of its body (read_call_body).
+struct CallRequest {
+  std::optional<std::string> origin;
+  std::string method;
+  std::string path;
+  std::function<Result<std::string>()> read_body;
+};
+// The bridge's Arrival of a call from the web view of `window` (null when the engine names no web
+// view of this application's).
+bridge::Arrival call_arrival(App& app, const Window* window, CallRequest request);
+// Admits, reads and dispatches the call; `respond` gets the transport's response exactly once, on
+// the event-loop thread (later, when a facility answers later).
+void receive_call(App& app, const Window* window, CallRequest request,
+                  std::function<void(CallResponse)> respond);
+// The listeners the page of the web view registered end with its document: a new document, or
+// the view's end, has not asked for them.
+void forget_listeners(App& app, std::string_view label);
+
+// ---- window state (window_state.cpp) ----
+// Opens the tracker when the window-state facility is registered; at build, once the toolkit is up.
+void open_window_state(App& app);
+// Whether the window with the label is tracked: only such a window is restored and reported on.
+bool tracks_window(const App& app, std::string_view label);
+// For a window that is built, sized and placed from its entry and not shown yet: puts its saved
+// geometry back (native::apply_geometry) when it is tracked and has one. Returns whether it is to
+// be shown: the configured visibility, or a saved one that shows a window the entry keeps hidden.
+bool restore_window(App& app, NativeWindow& window, std::string_view label,
+                    bool configured_visible);
+// The toolkit reports that the window moved, resized or changed state: a tracked window's geometry
+// as the toolkit reads it now (native::read_geometry) is remembered.
+void window_geometry_changed(App& app, std::string_view label);
+// The toolkit reports that the program hid the window while it lives (not that it is closing).
+void window_hidden(App& app, std::string_view label);
+// Before a save: the tracker learns where every live tracked window is now.
+void capture_window_state(App& app);
+
 // The user chose the item in the menu of the window with the label (or used its shortcut there).
 void choose_menu_item(App& app, std::string_view window_label, const MenuItem& item);
 

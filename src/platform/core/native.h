@@ -48,6 +48,18 @@ void close(App& app, std::string_view label);
 // field, Fullscreen, Minimize and Maximize.
 void run_window_command(App& app, std::string_view label, PredefinedKind kind);
 
+// The address of the document the window's web view shows (committed, not still loading); empty
+// before the first document commits. Told to the bridge with each call of the page.
+std::string shown_address(App& app, NativeWindow& window);
+
+// For core::desktop_backend_parts: the toolkit's answers to the bridge's window and web-view
+// facilities (core/window_facility.h has the helpers that find the window a query is about).
+bridge::FacilityCommands window_commands();
+bridge::FacilityCommands webview_commands();
+// Runs the script in the page the window's web view shows now, if it shows one (never reloads);
+// false when there is no such page.
+bool run_script_now(App& app, NativeWindow& window, const std::string& script);
+
 // ---- menu ---------------------------------------------------------------------------------------
 
 // app.menu has just been set (a checked menu): every window's menu bar shows it, and a window made
@@ -63,7 +75,11 @@ Status open_with_default_handler(App& app, const std::string& address);
 
 // ---- window state -------------------------------------------------------------------------------
 
-// Before a save: the tracker learns where every live tracked window is now.
-void capture_window_state(App& app);
+// The window's geometry as it is now, its size the page area's; unset while it is not on screen or
+// its close is under way, so a closing window keeps the state it had while it was open.
+std::optional<window_state::WindowGeometry> read_geometry(App& app, NativeWindow& window);
+// Puts saved geometry on a window that is not shown yet: decorations, size and place (fitted onto
+// a connected monitor), maximized and full screen. It neither shows nor hides the window.
+void apply_geometry(App& app, NativeWindow& window, const window_state::WindowGeometry& geometry);
 
 }  // namespace pellora::platform::native

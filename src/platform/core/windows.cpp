@@ -109,7 +109,7 @@ Status set_app_menu(App& app, const Menu& menu) {
 Status save_window_state(App& app) {
   check_loop_thread("save_window_state");
   if (!app.window_state) return fail("the window-state facility is not registered");
-  native::capture_window_state(app);
+  core::capture_window_state(app);
   return window_state::save(*app.window_state);
 }
 

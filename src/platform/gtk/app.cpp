@@ -37,7 +37,6 @@ Status init_app(App& app, const BuildInputs& inputs) {
   }
   if (Status status = gtk::init_web_context(app); !status) return fail(status.error());
   if (drawn_without_gpu) gtk::start_gl_driver_load(app);
-  gtk::open_window_state(app);
   return ok();
 }
 

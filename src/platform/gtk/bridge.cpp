@@ -4,22 +4,22 @@
 // decided by the neutral bridge (platform/bridge/bridge.h).
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/bridge/bridge.h"
-#include "platform/bridge/call_message.h"
 #include "platform/gtk/gtk_app.h"
 
 namespace pellora::platform {
 namespace gtk {
 namespace {
 
-void refuse(WebKitURISchemeRequest* request, const std::string& why) {
-  g_autoptr(GError) error =
-      g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-}
-
-void respond(WebKitURISchemeRequest* request, const std::string& origin, bridge::Answer answer) {
+void respond(WebKitURISchemeRequest* request, core::CallResponse answer) {
+  if (answer.refused) {
+    g_autoptr(GError) error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, answer.body.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    return;
+  }
   auto* owner = new std::string(std::move(answer.body));
   g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
@@ -29,13 +29,9 @@ void respond(WebKitURISchemeRequest* request, const std::string& origin, bridge:
   webkit_uri_scheme_response_set_status(response, answer.status, answer.reason.c_str());
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // The answer is for the frame that asked and nobody else.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
-  soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
-  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  soup_message_headers_append(headers, "Vary", "Origin");
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
@@ -43,23 +39,12 @@ void respond(WebKitURISchemeRequest* request, const std::string& origin, bridge:
 Result<std::string> read_body(WebKitURISchemeRequest* request) {
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return fail("the call carries no body");
-  std::string body;
-  char chunk[16384];
-  for (;;) {
+  return core::read_call_body([&](char* into, std::size_t size) -> Result<std::size_t> {
     g_autoptr(GError) error = nullptr;
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
-    if (n < 0) {
-      return fail("the call could not be read: " +
-                  std::string(error ? error->message : "read failed"));
-    }
-    if (n == 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
-    if (body.size() > bridge::MAX_CALL_BYTES) {
-      return fail("the call is larger than " + std::to_string(bridge::MAX_CALL_BYTES >> 20) +
-                  " MiB");
-    }
-  }
-  return body;
+    const gssize n = g_input_stream_read(stream, into, size, nullptr, &error);
+    if (n < 0) return fail(error ? error->message : "read failed");
+    return static_cast<std::size_t>(n);
+  });
 }
 
 struct ListenerWatch {
@@ -78,14 +63,14 @@ void watch_listeners(App& app, Window& window) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
                      if (load_event != WEBKIT_LOAD_COMMITTED) return;
                      auto* w = static_cast<ListenerWatch*>(data);
-                     w->app->bridge->hub->forget_webview(w->label);
+                     core::forget_listeners(*w->app, w->label);
                    }),
                    watch);
   g_object_weak_ref(
       G_OBJECT(view),
       [](gpointer data, GObject*) {
         auto* w = static_cast<ListenerWatch*>(data);
-        w->app->bridge->hub->forget_webview(w->label);
+        core::forget_listeners(*w->app, w->label);
         delete w;
       },
       watch);
@@ -93,35 +78,23 @@ void watch_listeners(App& app, Window& window) {
 
 void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   App& app = *static_cast<App*>(data);
-  bridge::Arrival arrival;
+  core::CallRequest call;
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   if (const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr) {
-    arrival.origin = origin;
+    call.origin = origin;
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  arrival.method = method ? method : "";
+  call.method = method ? method : "";
   const char* path = webkit_uri_scheme_request_get_path(request);
-  arrival.path = path ? path : "";
+  call.path = path ? path : "";
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (Window* window = view ? find_window(app, view) : nullptr) {
-    watch_listeners(app, *window);
-    // Each window holds one web view, labelled as the window.
-    arrival.window = window->shared->label;
-    arrival.webview = window->shared->label;
-    arrival.shown_address = window->committed_uri;
-  }
+  Window* window = view ? find_window(app, view) : nullptr;
+  if (window) watch_listeners(app, *window);
   // The body may be read and the answer given after this handler returns: each keeps the request.
   const auto held = Ref<WebKitURISchemeRequest>::share(request);
-  arrival.read_body = [held] { return read_body(held); };
-  const std::string origin = arrival.origin.value_or("");
-  bridge::receive(app, *app.bridge, std::move(arrival),
-                  [request = held, origin](bridge::Answer answer) {
-                    if (answer.refused) {
-                      refuse(request, answer.body);
-                    } else {
-                      respond(request, origin, std::move(answer));
-                    }
-                  });
+  call.read_body = [held] { return read_body(held); };
+  core::receive_call(app, window ? window->shared : nullptr, std::move(call),
+                     [held](core::CallResponse answer) { respond(held, std::move(answer)); });
 }
 
 }  // namespace
@@ -135,5 +108,7 @@ void install_bridge(App& app, WebKitWebContext* context) {
 }
 
 }  // namespace gtk
+
+std::string native::shown_address(App&, NativeWindow& window) { return window.committed_uri; }
 
 }  // namespace pellora::platform

@@ -194,7 +194,6 @@ void watch_exit_signals(App& app);
 // web_context.cpp
 Status init_web_context(App& app);
 WebKitWebContext* context_for(App& app, const WindowEntry& entry);
-std::string local_address(std::string_view path);
 
 // web_view_hooks.cpp
 void connect_hooks(App& app, Window& window);
@@ -299,10 +298,8 @@ std::vector<std::string> spelling_languages(const char* const* language_names);
 void install_bridge(App& app, WebKitWebContext* context);
 
 // window_state_facility.cpp
-void open_window_state(App& app);
-// Puts the saved aspects back on a tracked window and keeps them current from then on; returns
-// whether the window is to be shown (the configured visibility when nothing was saved).
-bool restore_and_watch(App& app, Window& window, bool configured_visible);
+// Reports a tracked window's changes to the window-state facility while the window lives.
+void watch_window_state(App& app, Window& window);
 
 }  // namespace gtk
 }  // namespace pellora::platform

@@ -18,35 +18,27 @@ std::string join(const char* base, const std::string& name) {
   return joined;
 }
 
-// Serves "pellora://localhost/<path>" from the local content table. Any other host is refused,
-// so every local page shares the one origin the bridge admits.
+// Serves the local content scheme from the local content table.
 void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   App& app = *static_cast<App*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   const std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-  std::string path = parsed ? g_uri_get_path(parsed) : "";
-  if (path.empty() || path == "/") path = "/index.html";
-
-  Result<std::string> body = fail("no local content");
-  const LocalAsset* asset = nullptr;
-  if (host == LOCAL_HOST && app.local_content) {
-    asset = find_local_asset(*app.local_content, path);
-    if (asset) body = read_local_asset(*app.local_content, path);
-  }
-  if (!asset || !body) {
+  const std::string path = parsed ? g_uri_get_path(parsed) : "";
+  LocalAnswer answer = answer_local_request(app.local_content, uri ? uri : "", host, path);
+  if (answer.refused) {
     g_autoptr(GError) error =
-        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not local content", uri);
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, answer.refusal.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
-  auto* bytes_owner = new std::string(std::move(*body));
+  auto* bytes_owner = new std::string(std::move(answer.body));
   g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       bytes_owner->data(), bytes_owner->size(),
       [](gpointer owner) { delete static_cast<std::string*>(owner); }, bytes_owner);
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
-                                   asset->mime_type.c_str());
+                                   answer.mime_type.c_str());
 }
 
 // Where the web-process extension sends a main-frame request it keeps from a refused address:
@@ -133,12 +125,6 @@ Ref<WebKitWebContext> make_context(App& app, const std::string& data_dir,
 }
 
 }  // namespace
-
-std::string local_address(std::string_view path) {
-  std::string address = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
-  if (path.empty() || path.front() != '/') address += '/';
-  return address + std::string(path);
-}
 
 Status init_web_context(App& app) {
   app.native->data_dir = join(g_get_user_data_dir(), app.config.identifier);

@@ -24,17 +24,15 @@ void add_script(WebKitUserContentManager* manager, const std::string& source,
   webkit_user_content_manager_add_script(manager, script);
 }
 
-// The bridge's entry point goes only into frames the permission table can admit: with no remote
-// grant that is local content alone, and a remote page never even sees the function. (Remote
-// grants are URL patterns the engine's own match patterns cannot express, so a table with one
-// gives every frame the entry point and leaves the refusals to admission.)
+// Remote grants are URL patterns the engine's own match patterns cannot express, so a table with
+// one gives every frame the entry point and leaves the refusals to admission.
 void add_bridge_script(App& app, WebKitUserContentManager* manager) {
-  const std::string local = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST) + "/*";
+  const std::string local = local_frames_pattern();
   const gchar* const only_local[] = {local.c_str(), nullptr};
   g_autoptr(WebKitUserScript) script = webkit_user_script_new(
       std::string(bridge::page_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      bridge::admits_remote_callers(app.permissions) ? nullptr : only_local, nullptr);
+      core::bridge_script_in_every_frame(app.permissions) ? nullptr : only_local, nullptr);
   webkit_user_content_manager_add_script(manager, script);
 }
 
@@ -365,14 +363,15 @@ Status build_window(App& app, Window& shared, WindowBuilder builder) {
 
   if (entry.maximized) gtk_window_maximize(window.window);
   if (entry.fullscreen) gtk_window_fullscreen(window.window);
-  const bool shown = gtk::restore_and_watch(app, window, entry.visible);
+  const bool shown = core::restore_window(app, window, shared.label, entry.visible);
+  gtk::watch_window_state(app, window);
 
   if (!for_request) {
     std::string address;
     if (entry.url.kind == WindowUrl::Kind::External && entry.url.external) {
       address = entry.url.external->href();
     } else {
-      address = gtk::local_address(entry.url.local_path);
+      address = local_address(entry.url.local_path);
     }
     webkit_web_view_load_uri(window.view, address.c_str());
   }

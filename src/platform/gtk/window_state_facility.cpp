@@ -1,43 +1,32 @@
-// The window-state facility in the running application: the tracker is opened at build, every
-// tracked window is restored on creation and watched while it lives, and a save captures the live
-// windows before writing the file.
-#include <filesystem>
-
+// The toolkit's part of the window-state facility: a window's geometry read and put back, and its
+// changes reported to the core, which decides what is remembered.
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/window_state_gtk.h"
-#include "platform/window_state/filter.h"
 
 namespace pellora::platform {
 namespace gtk {
 
-void open_window_state(App& app) {
-  if (!app.registered.window_state) return;
-  const WindowStateOptions& options = *app.registered.window_state;
-  std::filesystem::path file;
-  if (auto dir = app_config_dir(app)) file = std::filesystem::path(*dir) / options.file_name;
-  window_state::WindowFilter filter;
-  if (options.filter) {
-    filter = [f = options.filter](std::string_view label) { return f(label); };
-  }
-  app.window_state = window_state::open_window_state(std::move(file), std::move(filter));
-}
-
-bool restore_and_watch(App& app, Window& window, bool configured_visible) {
-  if (!app.window_state || !window_state::tracks(*app.window_state, window.shared->label)) {
-    return configured_visible;
-  }
-  const bool show =
-      restore_window(window.window, *app.window_state, window.shared->label, configured_visible);
-  watch_window(window.window, &*app.window_state, window.shared->label);
-  return show;
+void watch_window_state(App& app, Window& window) {
+  if (!core::tracks_window(app, window.shared->label)) return;
+  // The record may be gone by the time a report is made; the label finds the window again.
+  watch_window(window.window, [&app, label = window.shared->label](WindowChange change) {
+    if (change == WindowChange::Hidden) {
+      core::window_hidden(app, label);
+    } else {
+      core::window_geometry_changed(app, label);
+    }
+  });
 }
 
 }  // namespace gtk
 
-void native::capture_window_state(App& app) {
-  for (gtk::Window* window : gtk::live_windows(app)) {
-    gtk::remember_window(*app.window_state, window->shared->label, window->window);
-  }
+std::optional<window_state::WindowGeometry> native::read_geometry(App&, NativeWindow& window) {
+  return gtk::current_geometry(window.window);
+}
+
+void native::apply_geometry(App&, NativeWindow& window,
+                            const window_state::WindowGeometry& geometry) {
+  gtk::apply_geometry(window.window, geometry);
 }
 
 }  // namespace pellora::platform

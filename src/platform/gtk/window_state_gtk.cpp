@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,7 +15,6 @@ namespace pellora::platform::gtk {
 namespace {
 
 using window_state::WindowGeometry;
-using window_state::WindowStateTracker;
 
 int to_int(uint32_t v) { return static_cast<int>(std::min<uint32_t>(v, INT_MAX)); }
 
@@ -39,7 +39,7 @@ window_state::Monitors monitors_of(GtkWindow* window) {
   return found;
 }
 
-// Owned by the window it watches: freed, and a queued capture cancelled, when the window is
+// Owned by the window it watches: freed, and a queued report cancelled, when the window is
 // finalized.
 struct Watch {
   static constexpr char kObjectKey[] = "pellora-window-state-watch";
@@ -51,51 +51,44 @@ struct Watch {
   }
 
   GtkWindow* window = nullptr;  // the window that owns this record
-  WindowStateTracker* tracker = nullptr;
-  std::string label;
-  guint pending = 0;       // idle source of a queued capture
+  std::function<void(WindowChange)> report;
+  guint pending = 0;       // idle source of a queued report
   bool destroyed = false;  // set by "destroy", which follows the hide that every destruction makes
 };
 
-gboolean capture_when_idle(gpointer data) {
+gboolean report_when_idle(gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   watch->pending = 0;
   if (watch->destroyed) return G_SOURCE_REMOVE;
   GtkWidget* widget = GTK_WIDGET(watch->window);
   if (gtk_widget_get_mapped(widget)) {
-    remember_window(*watch->tracker, watch->label, watch->window);
+    watch->report(WindowChange::Geometry);
   } else if (!gtk_widget_get_visible(widget)) {
-    // Hidden by the program while it lives. GTK no longer knows where a hidden window is, so the
-    // geometry it had on screen is kept and only the visibility changes.
-    auto known = window_state::saved_geometry(*watch->tracker, watch->label);
-    if (known) {
-      known->visible = false;
-      window_state::remember(*watch->tracker, watch->label, *known);
-    }
+    watch->report(WindowChange::Hidden);  // by the program, while the window lives
   }
   return G_SOURCE_REMOVE;
 }
 
 // GTK updates the size it reports only after the configure event's own handlers ran, so the
-// capture is queued and taken once the event has been handled; a burst of events during a drag
-// gives one capture.
-void queue_capture(Watch* watch) {
-  if (!watch->pending) watch->pending = g_idle_add(capture_when_idle, watch);
+// report is queued and made once the event has been handled; a burst of events during a drag
+// gives one report.
+void queue_report(Watch* watch) {
+  if (!watch->pending) watch->pending = g_idle_add(report_when_idle, watch);
 }
 
 gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-  queue_capture(static_cast<Watch*>(data));
+  queue_report(static_cast<Watch*>(data));
   return FALSE;
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
-  queue_capture(static_cast<Watch*>(data));
+  queue_report(static_cast<Watch*>(data));
   return FALSE;
 }
 
 // GTK hides a window before it announces its destruction, so a hide is judged only once the
 // event that caused it has been handled: by then a destroyed window has said so.
-void on_hide(GtkWidget*, gpointer data) { queue_capture(static_cast<Watch*>(data)); }
+void on_hide(GtkWidget*, gpointer data) { queue_report(static_cast<Watch*>(data)); }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
@@ -146,7 +139,7 @@ WindowGeometry capture_geometry(GtkWindow* window) {
   return g;
 }
 
-bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
+void apply_geometry(GtkWindow* window, const WindowGeometry& g) {
   gtk_window_set_decorated(window, g.decorated);
   const int chrome = chrome_height(window);
   int width = to_int(g.width), height = to_int(g.height);
@@ -177,31 +170,18 @@ bool apply_geometry(GtkWindow* window, const WindowGeometry& g) {
   } else {
     gtk_window_unfullscreen(window);
   }
-  return g.visible;
 }
 
-bool restore_window(GtkWindow* window, const WindowStateTracker& tracker, std::string_view label,
-                    bool configured_visible) {
-  auto saved = window_state::saved_geometry(tracker, label);
-  if (!saved) return configured_visible;
-  // A window that ended hidden still opens when its configuration shows it: a main window kept
-  // hidden would leave a running program the user can neither see nor close.
-  return apply_geometry(window, *saved) || configured_visible;
-}
-
-void remember_window(WindowStateTracker& tracker, std::string_view label, GtkWindow* window) {
-  if (!window_state::tracks(tracker, label)) return;
+std::optional<WindowGeometry> current_geometry(GtkWindow* window) {
   GtkWidget* widget = GTK_WIDGET(window);
-  if (gtk_widget_in_destruction(widget) || !gtk_widget_get_mapped(widget)) return;
-  window_state::remember(tracker, label, capture_geometry(window));
+  if (gtk_widget_in_destruction(widget) || !gtk_widget_get_mapped(widget)) return std::nullopt;
+  return capture_geometry(window);
 }
 
-void watch_window(GtkWindow* window, WindowStateTracker* tracker, std::string label) {
-  if (!tracker || !window_state::tracks(*tracker, label)) return;
+void watch_window(GtkWindow* window, std::function<void(WindowChange)> report) {
   Watch* watch = &record_of<Watch>(window);
   watch->window = window;
-  watch->tracker = tracker;
-  watch->label = std::move(label);
+  watch->report = std::move(report);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), watch);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), watch);
   g_signal_connect(window, "hide", G_CALLBACK(on_hide), watch);

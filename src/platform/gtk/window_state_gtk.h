@@ -1,6 +1,6 @@
 #pragma once
 // The GTK side of the window-state facility: reading a window's six aspects, putting saved aspects
-// back on a window before it is shown, and keeping the tracker current while the window lives.
+// back on a window before it is shown, and reporting its changes while it lives.
 // Sizes and positions are GTK's logical pixels (gtk_window_get_size / gtk_window_get_position).
 // Everything here runs on the GTK main thread.
 //
@@ -9,19 +9,13 @@
 // open the same window, and a capture reads back exactly what a restore applied, since both
 // convert with the bar's natural height (chrome_height) at that moment.
 //
-// How the backend uses it:
-//   on creation, after the entry's attributes are applied and before showing:
-//     bool show = restore_window(window, tracker, label, entry.visible);
-//     watch_window(window, &tracker, label);
-//   right before saving (close request of "main", exit requested, exit):
-//     remember_window(tracker, label, window) for every live tracked window, then save(tracker).
+// What to restore and remember, and when, is the desktop core's to decide (core/window_state.cpp).
 #include <gtk/gtk.h>
 
-#include <string>
-#include <string_view>
+#include <functional>
+#include <optional>
 
 #include "platform/window_state/geometry.h"
-#include "platform/window_state/tracker.h"
 
 namespace pellora::platform::gtk {
 
@@ -41,22 +35,20 @@ window_state::WindowGeometry capture_geometry(GtkWindow* window);
 // full-screen, so un-maximizing returns there), maximized and full screen. The size is clamped to
 // the work area of the monitor the window lands on, and a position that leaves no usable part of
 // the window's top edge on any monitor (a screen that is gone, a hand-edited file) centres the
-// window on the primary monitor instead. Returns the saved visibility; it never hides the window.
-bool apply_geometry(GtkWindow* window, const window_state::WindowGeometry& geometry);
+// window on the primary monitor instead. It neither shows nor hides the window.
+void apply_geometry(GtkWindow* window, const window_state::WindowGeometry& geometry);
 
-// Applies the saved aspects of a tracked window, if any were saved. Returns whether the window is
-// to be shown: `configured_visible` (the entry's own flag), or the saved visibility when that
-// shows a window the entry would keep hidden. A saved hide never keeps a configured window away.
-bool restore_window(GtkWindow* window, const window_state::WindowStateTracker& tracker,
-                    std::string_view label, bool configured_visible);
+// The window's aspects when it is on screen; unset while it is not mapped or is being destroyed,
+// so closing a window keeps the state it had while it was open.
+std::optional<window_state::WindowGeometry> current_geometry(GtkWindow* window);
 
-// Captures the window into the tracker when it is tracked and on screen. A window that is being
-// destroyed is not captured, so closing it keeps the state it had while it was open.
-void remember_window(window_state::WindowStateTracker& tracker, std::string_view label,
-                     GtkWindow* window);
-
-// Keeps the tracker current from the window's configure and state-change events (and records a
-// deliberate hide). The tracker must outlive the window. Does nothing for an untracked label.
-void watch_window(GtkWindow* window, window_state::WindowStateTracker* tracker, std::string label);
+// What a watched window reports, once the event that changed it has been handled.
+enum class WindowChange {
+  Geometry,  // it moved, resized or changed state while on screen
+  Hidden,    // the program hid it while it lives
+};
+// Reports the window's configure and state-change events, and a deliberate hide, until it is
+// destroyed.
+void watch_window(GtkWindow* window, std::function<void(WindowChange)> report);
 
 }  // namespace pellora::platform::gtk

@@ -141,7 +141,6 @@ Status init_app(App& app, const BuildInputs& inputs) {
   // Without the WebView2 runtime no window could show anything: the user has been told, and the
   // process ends here with its own status, before any window exists.
   if (int status = win32::start_web_environment(app); status != 0) ExitProcess(UINT(status));
-  win32::open_window_state(app);
   return ok();
 }
 

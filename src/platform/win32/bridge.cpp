@@ -7,10 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/bridge/call_message.h"
-#include "platform/script_text.h"
-#include "platform/win32/local_frames_only_script.h"
 #include "platform/win32/web_view.h"
+#include "platform/win32/web_view_host.h"
 #include "platform/win32/webview2/com_object.h"
 #include "platform/win32/webview2/webview2_api.h"
 #include "platform/win32/wide_text.h"
@@ -34,44 +32,28 @@ std::optional<std::string> header(api::ICoreWebView2WebResourceRequest& request,
 
 Result<std::string> read_body(IStream* stream) {
   if (!stream) return fail("the call carries no body");
-  std::string body;
-  char chunk[16384];
-  for (;;) {
+  return core::read_call_body([stream](char* into, std::size_t size) -> Result<std::size_t> {
     ULONG n = 0;
-    HRESULT hr = stream->Read(chunk, sizeof chunk, &n);
-    if (FAILED(hr)) return fail("the call could not be read");
-    body.append(chunk, n);
-    if (body.size() > bridge::MAX_CALL_BYTES) {
-      return fail("the call is larger than " + std::to_string(bridge::MAX_CALL_BYTES >> 20) +
-                  " MiB");
-    }
-    if (n == 0 || hr == S_FALSE) break;
-  }
-  return body;
+    if (FAILED(stream->Read(into, static_cast<ULONG>(size), &n))) return fail("read failed");
+    return std::size_t{n};
+  });
 }
 
-// The answer for the frame that asked and nobody else. A refusal carries no permission for the
-// caller's origin, so the page's fetch() fails as a request that never got an answer would.
+// The runtime cannot fail a request it handed to us, so a refusal is sent as the response the
+// core gives for it, which carries no permission for the caller's origin.
 void respond(api::ICoreWebView2Environment& environment,
-             api::ICoreWebView2WebResourceRequestedEventArgs& args, const std::string& origin,
-             const bridge::Answer& answer) {
+             api::ICoreWebView2WebResourceRequestedEventArgs& args,
+             const core::CallResponse& answer) {
   std::wstring headers;
-  int status = static_cast<int>(answer.status);
-  std::wstring reason = to_wide(answer.reason);
-  if (answer.refused) {
-    status = 403;
-    reason = L"Forbidden";
-    headers = L"Content-Type: text/plain; charset=utf-8\r\nCache-Control: no-store";
-  } else {
-    headers = L"Content-Type: " + to_wide(answer.content_type) +
-              L"\r\nAccess-Control-Allow-Origin: " + to_wide(origin) +
-              L"\r\nAccess-Control-Allow-Methods: POST\r\nAccess-Control-Allow-Headers: "
-              L"Content-Type\r\nCache-Control: no-store\r\nVary: Origin";
+  for (const auto& [name, value] : answer.headers) {
+    if (!headers.empty()) headers += L"\r\n";
+    headers += to_wide(name) + L": " + to_wide(value);
   }
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                       static_cast<UINT>(answer.body.size()));
   wv::ComRef<api::ICoreWebView2WebResourceResponse> response;
-  environment.CreateWebResourceResponse(stream, status, reason.c_str(), headers.c_str(),
+  environment.CreateWebResourceResponse(stream, static_cast<int>(answer.status),
+                                        to_wide(answer.reason).c_str(), headers.c_str(),
                                         response.put());
   if (stream) stream->Release();
   if (response) args.put_Response(response.get());
@@ -86,61 +68,53 @@ bool is_bridge_address(std::wstring_view uri) {
                               static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
 
-void answer_bridge_call(App& app, const std::string& label, api::ICoreWebView2& view,
+void answer_bridge_call(App& app, const std::string& label,
                         api::ICoreWebView2Environment& environment,
                         api::ICoreWebView2WebResourceRequestedEventArgs& args) {
-  if (!app.bridge) return;
   wv::ComRef<api::ICoreWebView2WebResourceRequest> request;
   if (FAILED(args.get_Request(request.put())) || !request) return;
-  bridge::Arrival arrival;
-  arrival.origin = header(*request.get(), L"Origin");
+  core::CallRequest call;
+  call.origin = header(*request.get(), L"Origin");
   LPWSTR text = nullptr;
-  if (SUCCEEDED(request->get_Method(&text))) arrival.method = to_utf8(wv::take_string(text));
+  if (SUCCEEDED(request->get_Method(&text))) call.method = to_utf8(wv::take_string(text));
   text = nullptr;
   request->get_Uri(&text);
   const std::string address = to_utf8(wv::take_string(text));
-  if (auto parsed = url::parse(address)) arrival.path = parsed->pathname();
-  // Each window holds one web view, labelled as the window.
-  if (find_window(app, label)) {
-    arrival.window = label;
-    arrival.webview = label;
-    text = nullptr;
-    if (SUCCEEDED(view.get_Source(&text))) arrival.shown_address = to_utf8(wv::take_string(text));
-  }
+  if (auto parsed = url::parse(address)) call.path = parsed->pathname();
   auto kept_request = request;
-  arrival.read_body = [kept_request]() -> Result<std::string> {
+  call.read_body = [kept_request]() -> Result<std::string> {
     wv::ComRef<IStream> content;
     if (FAILED(kept_request->get_Content(content.put()))) return fail("the call carries no body");
     return read_body(content.get());
   };
-  const std::string origin = arrival.origin.value_or("");
+  Window* window = find_window(app, label);
   // Facilities may answer later (an HTTP request): the runtime holds the request until then.
   wv::ComRef<api::ICoreWebView2Deferral> deferral;
   args.GetDeferral(deferral.put());
   auto kept_args = wv::ComRef<api::ICoreWebView2WebResourceRequestedEventArgs>::share(&args);
   auto kept_environment = wv::ComRef<api::ICoreWebView2Environment>::share(&environment);
-  bridge::receive(app, *app.bridge, std::move(arrival),
-                  [kept_args, deferral, kept_environment, origin](bridge::Answer answer) {
-                    respond(*kept_environment.get(), *kept_args.get(), origin, answer);
-                    if (deferral) deferral->Complete();
-                  });
+  core::receive_call(app, window ? window->shared : nullptr, std::move(call),
+                     [kept_args, deferral, kept_environment](core::CallResponse answer) {
+                       respond(*kept_environment.get(), *kept_args.get(), answer);
+                       if (deferral) deferral->Complete();
+                     });
 }
 
-std::string bridge_page_script(const App& app) {
-  const std::string script(bridge::page_script());
-  if (bridge::admits_remote_callers(app.permissions)) return script;
-  // Without a remote grant only local content may call, and a remote page never even sees the
-  // entry point. The runtime runs the script in every frame, so the frame checks for itself.
-  return fill_script_template(LOCAL_FRAMES_ONLY_JS,
-                              {{"LOCAL_PROTOCOL", script_string(std::string(LOCAL_SCHEME) + ":")},
-                               {"LOCAL_HOST", script_string(LOCAL_HOST)},
-                               {"BRIDGE_SCRIPT", script}});
-}
-
-void forget_listeners(App& app, const std::string& label) {
-  if (app.bridge) app.bridge->hub->forget_webview(label);
+std::string shown_address(Window& window) {
+  // The controller exists from before the view's first request; the view's own address is the
+  // document it shows.
+  if (!window.web_view || !window.web_view->controller) return {};
+  wv::ComRef<api::ICoreWebView2> view;
+  window.web_view->controller->get_CoreWebView2(view.put());
+  LPWSTR text = nullptr;
+  if (!view || FAILED(view->get_Source(&text))) return {};
+  return to_utf8(wv::take_string(text));
 }
 
 }  // namespace win32
+
+std::string native::shown_address(App&, NativeWindow& window) {
+  return win32::shown_address(window);
+}
 
 }  // namespace pellora::platform

@@ -64,27 +64,26 @@ std::wstring main_frame_only(const std::string& source) {
   return to_wide("if (window === window.top) {\n" + source + "\n}");
 }
 
-// A response of the local content scheme: the asset, or 404.
+// A response of the local content scheme: the asset, or 404 (the runtime cannot fail a request
+// it handed to us).
 void serve_local(App& app, api::ICoreWebView2Environment& environment,
                  api::ICoreWebView2WebResourceRequestedEventArgs& args) {
   wv::ComRef<api::ICoreWebView2WebResourceRequest> request;
   if (FAILED(args.get_Request(request.put())) || !request) return;
   LPWSTR uri = nullptr;
   request->get_Uri(&uri);
-  auto address = read_address(uri);
-  std::string path = address ? address->pathname() : "";
-  const LocalAsset* asset =
-      app.local_content ? find_local_asset(*app.local_content, path) : nullptr;
-  auto body = asset ? read_local_asset(*app.local_content, path) : Result<std::string>(fail(""));
-  int status = body ? 200 : 404;
-  std::wstring headers =
-      body ? L"Content-Type: " + to_wide(asset->mime_type) : L"Content-Type: text/plain";
-  std::string content = body ? *body : "not found";
-  IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(content.data()),
-                                      static_cast<UINT>(content.size()));
+  const std::string text = to_utf8(wv::take_string(uri));
+  const auto address = url::parse(text);
+  const LocalAnswer answer =
+      answer_local_request(app.local_content, text, address ? address->hostname() : "",
+                           address ? address->pathname() : "");
+  const std::wstring headers = L"Content-Type: " + to_wide(answer.mime_type);
+  IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
+                                      static_cast<UINT>(answer.body.size()));
   wv::ComRef<api::ICoreWebView2WebResourceResponse> response;
-  environment.CreateWebResourceResponse(stream, status, status == 200 ? L"OK" : L"Not Found",
-                                        headers.c_str(), response.put());
+  environment.CreateWebResourceResponse(stream, static_cast<int>(answer.status),
+                                        to_wide(answer.reason).c_str(), headers.c_str(),
+                                        response.put());
   if (stream) stream->Release();
   if (response) args.put_Response(response.get());
 }
@@ -98,7 +97,7 @@ void add_page_scripts(App& app, api::ICoreWebView2& view,
   // The bridge's entry point comes first, so every later script finds it. The opener's link
   // handling belongs to every page of every window; whether a page may use it is for the
   // permission table to say.
-  scripts.push_back(to_wide(bridge_page_script(app)));
+  scripts.push_back(to_wide(core::bridge_script_for_every_frame(app.permissions)));
   if (app.registered.opener) scripts.push_back(to_wide(opener::page_script()));
   for (const std::string& script : main_frame_scripts) scripts.push_back(main_frame_only(script));
   auto remaining = std::make_shared<std::size_t>(scripts.size());
@@ -298,7 +297,7 @@ void watch_documents(App& app, const std::string& label, api::ICoreWebView2& vie
   EventRegistrationToken token{};
   view.add_ContentLoading(handler<api::ICoreWebView2ContentLoadingEventHandler, api::ICoreWebView2*,
                                   IUnknown*>([owner, label](api::ICoreWebView2*, IUnknown*) {
-                            forget_listeners(*owner, label);
+                            core::forget_listeners(*owner, label);
                             return S_OK;
                           }).get(),
                           &token);
@@ -326,7 +325,7 @@ void serve_resources(App& app, const std::string& label, api::ICoreWebView2& vie
   view.add_WebResourceRequested(
       handler<api::ICoreWebView2WebResourceRequestedEventHandler, api::ICoreWebView2*,
               api::ICoreWebView2WebResourceRequestedEventArgs*>(
-          [owner, label](api::ICoreWebView2* sender,
+          [owner, label](api::ICoreWebView2*,
                          api::ICoreWebView2WebResourceRequestedEventArgs* args) {
             if (!owner->native->web_environment || !owner->native->web_environment->environment)
               return S_OK;
@@ -336,7 +335,7 @@ void serve_resources(App& app, const std::string& label, api::ICoreWebView2& vie
             LPWSTR uri = nullptr;
             if (SUCCEEDED(args->get_Request(request.put())) && request) request->get_Uri(&uri);
             if (is_bridge_address(wv::take_string(uri))) {
-              answer_bridge_call(*owner, label, *sender, environment, *args);
+              answer_bridge_call(*owner, label, environment, *args);
             } else {
               serve_local(*owner, environment, *args);
             }
@@ -364,14 +363,8 @@ void report(const std::string& label, const std::string& what) {
   log_message("web view of window \"" + label + "\": " + what);
 }
 
-std::string local_address(std::string_view path) {
-  std::string address = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST);
-  if (path.empty() || path.front() != '/') address += '/';
-  return address + std::string(path);
-}
-
 void add_resource_filters(api::ICoreWebView2& view) {
-  view.AddWebResourceRequestedFilter(to_wide(local_address("*")).c_str(),
+  view.AddWebResourceRequestedFilter(to_wide(local_frames_pattern()).c_str(),
                                      api::kWebResourceContextAll);
   view.AddWebResourceRequestedFilter(to_wide(std::string(bridge::BRIDGE_SCHEME) + "://*").c_str(),
                                      api::kWebResourceContextAll);

@@ -46,17 +46,13 @@ void send_edit_keys(Window& window, PredefinedKind kind);
 // bridge.cpp: the script bridge's transport.
 // Whether a requested address is the bridge's (its scheme, in any case).
 bool is_bridge_address(std::wstring_view uri);
-// Answers a request to the bridge's scheme from `view`, the web view of window `label`: now, or
-// later under the event's deferral.
+// The address of the document the window's view shows.
+std::string shown_address(Window& window);
+// Answers a request to the bridge's scheme from the web view of window `label`: now, or later
+// under the event's deferral.
 void answer_bridge_call(App& app, const std::string& label,
-                        pellora::webview2_api::ICoreWebView2& view,
                         pellora::webview2_api::ICoreWebView2Environment& environment,
                         pellora::webview2_api::ICoreWebView2WebResourceRequestedEventArgs& args);
-// The bridge's page script as the runtime injects it: into every frame, each of which checks
-// whether the permission table could admit it at all.
-std::string bridge_page_script(const App& app);
-// A web view's listeners go when it shows a new document or goes away.
-void forget_listeners(App& app, const std::string& label);
 
 }  // namespace win32
 }  // namespace pellora::platform

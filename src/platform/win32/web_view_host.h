@@ -54,7 +54,6 @@ webview2::ComRef<Handler> handler(std::type_identity_t<std::function<HRESULT(Arg
 
 // web_view.cpp
 void report(const std::string& label, const std::string& what);
-std::string local_address(std::string_view path);
 // The filters that bring the local content and the bridge's requests to our handler.
 void add_resource_filters(pellora::webview2_api::ICoreWebView2& view);
 // Creates the window's view in the current environment.

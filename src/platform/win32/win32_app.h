@@ -41,6 +41,7 @@ struct NativeWindow {
   bool fullscreen = false;
   LONG_PTR normal_style = 0;
   WINDOWPLACEMENT normal_placement{};
+  bool start_maximized = false;   // the entry or the saved state says maximized: shown so
   bool start_fullscreen = false;  // the saved state was full screen: made so once shown
   UINT dpi = 96;                  // of the monitor the window is on, as the system last said
   bool placing = false;  // being put where its size was made for: a scale change keeps the size
@@ -108,17 +109,6 @@ bool run_menu_command(App& app, Window& window, UINT id);
 // Takes the per-user instance mutex. When another program holds it, asks that one to bring its
 // main window to the front and ends this process with status 0.
 void claim_single_instance(App& app);
-
-// window_state_facility.cpp
-void open_window_state(App& app);
-// Puts the saved aspects back on a tracked, not yet shown window; returns the ShowWindow command
-// to show it with, or SW_HIDE to keep it hidden (the configured visibility when nothing was saved).
-int restore_tracked(App& app, Window& window, int configured_show);
-// Keeps the tracker current as a shown window moves, resizes or changes state.
-void remember_tracked(App& app, Window& window);
-// The program hides the window while it lives: the place it had on screen is kept, the saved
-// visibility turns false.
-void forget_visible(App& app, Window& window);
 
 }  // namespace win32
 }  // namespace pellora::platform

@@ -30,7 +30,7 @@ void on_destroyed(App& app, HWND hwnd) {
   if (!window) return;
   const std::string label = window->shared->label;
   if (window->web_view) close_web_view(*window->web_view);
-  forget_listeners(app, label);
+  core::forget_listeners(app, label);
   if (window->background) DeleteObject(window->background);
   // Frees this record with the window's.
   std::erase_if(app.windows, [window](const auto& w) { return w->native.get() == window; });
@@ -73,11 +73,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       break;
     case WM_SIZE:
       if (window->web_view) fit_web_view(*window->web_view);
-      remember_tracked(*app, *window);
+      core::window_geometry_changed(*app, window->shared->label);
       break;
     case WM_MOVE:
       if (window->web_view) web_view_moved(*window->web_view);
-      remember_tracked(*app, *window);
+      core::window_geometry_changed(*app, window->shared->label);
       break;
     case WM_DPICHANGED: {
       // Moved to a monitor of another scale: the system's suggested rectangle keeps the window's
@@ -113,7 +113,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_SHOWWINDOW:
       // Sent before the visibility changes; lParam 0 means a program's own ShowWindow call, as
       // opposed to the system hiding the windows of a minimized owner.
-      if (!wparam && lparam == 0) forget_visible(*app, *window);
+      if (!wparam && lparam == 0 && !window->closing) {
+        core::window_hidden(*app, window->shared->label);
+      }
       break;
     default:
       break;
@@ -261,8 +263,9 @@ Status build_window(App& app, Window& shared, WindowBuilder builder) {
   SetWindowPos(hwnd, nullptr, x, y, width + frame.cx, height + frame.cy, flags);
   win32::host_web_view(app, window, builder);
 
-  int show = entry.visible ? (entry.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) : SW_HIDE;
-  show = win32::restore_tracked(app, window, show);
+  window.start_maximized = entry.maximized;
+  const bool shown = core::restore_window(app, window, shared.label, entry.visible);
+  int show = shown ? (window.start_maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) : SW_HIDE;
   if (show != SW_HIDE && !(entry.focus && entry.focusable)) {
     show = show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNOACTIVATE;
   }

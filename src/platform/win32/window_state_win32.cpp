@@ -106,7 +106,7 @@ WindowGeometry capture_geometry(const Window& window) {
   return g;
 }
 
-int apply_geometry(Window& window, const WindowGeometry& g) {
+void apply_geometry(Window& window, const WindowGeometry& g) {
   HWND hwnd = window.hwnd;
   LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
   const LONG_PTR decorated_style = g.decorated ? (style | WS_CAPTION) : (style & ~WS_CAPTION);
@@ -147,9 +147,8 @@ int apply_geometry(Window& window, const WindowGeometry& g) {
   window.placing = true;
   SetWindowPlacement(hwnd, &placement);
   window.placing = false;
+  window.start_maximized = g.maximized;
   window.start_fullscreen = g.fullscreen;
-  if (!g.visible) return SW_HIDE;
-  return g.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
 }
 
 }  // namespace pellora::platform::win32

@@ -22,8 +22,8 @@ window_state::Monitors connected_monitors();
 window_state::WindowGeometry capture_geometry(const Window& window);
 
 // Puts the saved aspects on a window that is not shown yet: decorations and its normal place (a
-// place on no connected monitor moves onto one, a size larger than the work area shrinks to it).
-// Returns the ShowWindow command that shows it in the saved state, SW_HIDE for a hidden one.
-int apply_geometry(Window& window, const window_state::WindowGeometry& geometry);
+// place on no connected monitor moves onto one, a size larger than the work area shrinks to it);
+// maximized and full screen are taken once it is shown (start_maximized, start_fullscreen).
+void apply_geometry(Window& window, const window_state::WindowGeometry& geometry);
 
 }  // namespace pellora::platform::win32

@@ -57,6 +57,20 @@ void remember(WindowStateTracker& tracker, std::string_view label, const WindowG
   put_state(tracker.states, label, settle(before, captured));
 }
 
+Restoration restoration(const WindowStateTracker& tracker, std::string_view label,
+                        bool configured_visible) {
+  Restoration restored{saved_geometry(tracker, label), configured_visible};
+  if (restored.geometry) restored.shown = restored.geometry->visible || configured_visible;
+  return restored;
+}
+
+void remember_hidden(WindowStateTracker& tracker, std::string_view label) {
+  auto known = saved_geometry(tracker, label);
+  if (!known) return;
+  known->visible = false;
+  put_state(tracker.states, label, *known);
+}
+
 Status save(const WindowStateTracker& tracker) {
   if (tracker.file.empty()) return fail("the configuration folder is unknown");
   WindowStates tracked;

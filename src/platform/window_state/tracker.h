@@ -40,6 +40,21 @@ WindowGeometry settle(const std::optional<WindowGeometry>& before, WindowGeometr
 // Records a capture of a tracked window (settled against what was known); ignored for others.
 void remember(WindowStateTracker& tracker, std::string_view label, const WindowGeometry& captured);
 
+// What a window being built takes from the tracker: the geometry to put back on it before it is
+// shown (unset: nothing saved, or not tracked), and whether it is shown. A saved hide never keeps
+// a window away that its configuration shows: a main window restored hidden would leave a running
+// program the user can neither see nor close.
+struct Restoration {
+  std::optional<WindowGeometry> geometry;
+  bool shown = true;
+};
+Restoration restoration(const WindowStateTracker& tracker, std::string_view label,
+                        bool configured_visible);
+
+// The program hid a tracked window while it lives: the toolkit no longer says where a hidden
+// window is, so the place it had on screen is kept and only the visibility turns false.
+void remember_hidden(WindowStateTracker& tracker, std::string_view label);
+
 // Writes every tracked entry to the file. Callers at the close and exit moments ignore a failure.
 Status save(const WindowStateTracker& tracker);
 

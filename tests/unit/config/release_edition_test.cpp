@@ -172,6 +172,42 @@ TEST(LocalStartPage, CorruptDataIsAnErrorNotACrash) {
   EXPECT_FALSE(platform::read_local_asset(table, "/x.html").ok());
 }
 
+// What a request to the local content scheme is answered with, by its host and path.
+TEST(LocalScheme, ServesOnlyItsOwnHostAndTheBareHostIsTheIndexPage) {
+  auto table = local_content_table();
+  struct Case {
+    const char* host;
+    const char* path;
+    bool served;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"localhost", "/index.html", true, "text/html"},
+      {"localhost", "/", true, "text/html"},
+      {"localhost", "", true, "text/html"},
+      {"localhost", "/error.html", true, "text/html"},
+      {"localhost", "/missing.html", false, "text/plain"},
+      {"localhost", "index.html", false, "text/plain"},
+      {"elsewhere", "/index.html", false, "text/plain"},
+      {"", "/index.html", false, "text/plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + c.path);
+    const platform::LocalAnswer answer =
+        platform::answer_local_request(&table, "the address", c.host, c.path);
+    EXPECT_EQ(answer.refused, !c.served);
+    EXPECT_EQ(answer.status, c.served ? 200u : 404u);
+    EXPECT_EQ(answer.mime_type, c.type);
+    if (!c.served) {
+      EXPECT_EQ(answer.refusal, "the address is not local content");
+      EXPECT_EQ(answer.body, "not found");
+    }
+  }
+  const auto index = platform::answer_local_request(&table, "", "localhost", "/");
+  EXPECT_EQ(index.body, *platform::read_local_asset(table, "/index.html"));
+  EXPECT_TRUE(platform::answer_local_request(nullptr, "", "localhost", "/").refused);
+}
+
 TEST(DefaultWindowIcon, DecodesToRgbaWithAlpha) {
   auto icon = load_default_window_icon();
   ASSERT_TRUE(icon.has_value());

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,25 @@ void pump_a_while() {
   });
 }
 
+// What the running application does with a window's saved geometry and its reports, on a tracker
+// of the test's own.
+bool restore(GtkWindow* window, const ws::WindowStateTracker& tracker, std::string_view label,
+             bool configured_visible) {
+  const ws::Restoration restored = ws::restoration(tracker, label, configured_visible);
+  if (restored.geometry) pg::apply_geometry(window, *restored.geometry);
+  return restored.shown;
+}
+
+void watch(GtkWindow* window, ws::WindowStateTracker& tracker, std::string label) {
+  pg::watch_window(window, [window, &tracker, label](pg::WindowChange change) {
+    if (change == pg::WindowChange::Hidden) {
+      ws::remember_hidden(tracker, label);
+    } else if (auto now = pg::current_geometry(window)) {
+      ws::remember(tracker, label, *now);
+    }
+  });
+}
+
 class WindowStateGtkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
@@ -64,7 +85,7 @@ TEST_F(WindowStateGtkTest, AppliedSizeAndPositionAreWhatACaptureReadsBack) {
                                  .prev_x = 100,
                                  .prev_y = 120,
                                  .decorated = false};
-  ASSERT_TRUE(pg::apply_geometry(window, saved));
+  pg::apply_geometry(window, saved);
   gtk_widget_show_all(GTK_WIDGET(window));
 
   ws::WindowGeometry now;
@@ -94,7 +115,7 @@ TEST_F(WindowStateGtkTest, TheSizeIsThePageAreaBelowTheMenuBar) {
 
   const ws::WindowGeometry saved{
       .width = 640, .height = 480, .x = 100, .y = 120, .prev_x = 100, .prev_y = 120};
-  ASSERT_TRUE(pg::apply_geometry(window, saved));
+  pg::apply_geometry(window, saved);
   gtk_widget_show(GTK_WIDGET(window));
   int width = 0, height = 0;
   bool settled = pump_until([&] {
@@ -119,9 +140,9 @@ TEST_F(WindowStateGtkTest, AWatchedWindowKeepsTheTrackerCurrentUntilItIsDestroye
   auto tracker = ws::open_window_state({}, {});
   GtkWindow* window = make_window();
   // Nothing saved: the entry's own visibility decides.
-  ASSERT_TRUE(pg::restore_window(window, tracker, "main", true));
-  ASSERT_FALSE(pg::restore_window(window, tracker, "main", false));
-  pg::watch_window(window, &tracker, "main");
+  ASSERT_TRUE(restore(window, tracker, "main", true));
+  ASSERT_FALSE(restore(window, tracker, "main", false));
+  watch(window, tracker, "main");
   gtk_window_move(window, 50, 60);
   gtk_widget_show_all(GTK_WIDGET(window));
   ASSERT_TRUE(pump_until([&] {
@@ -151,7 +172,7 @@ TEST_F(WindowStateGtkTest, AWatchedWindowKeepsTheTrackerCurrentUntilItIsDestroye
 TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedButAConfiguredWindowStillShows) {
   auto tracker = ws::open_window_state({}, {});
   GtkWindow* window = make_window();
-  pg::watch_window(window, &tracker, "report");
+  watch(window, tracker, "report");
   gtk_widget_show_all(GTK_WIDGET(window));
   ASSERT_TRUE(pump_until([&] { return ws::saved_geometry(tracker, "report").has_value(); }));
   auto shown = *ws::saved_geometry(tracker, "report");
@@ -160,8 +181,8 @@ TEST_F(WindowStateGtkTest, ADeliberateHideIsRememberedButAConfiguredWindowStillS
   shown.visible = false;
   EXPECT_EQ(ws::saved_geometry(tracker, "report"), shown) << "the on-screen geometry stays";
 
-  EXPECT_TRUE(pg::restore_window(make_window(), tracker, "report", true));
-  EXPECT_FALSE(pg::restore_window(make_window(), tracker, "report", false));
+  EXPECT_TRUE(restore(make_window(), tracker, "report", true));
+  EXPECT_FALSE(restore(make_window(), tracker, "report", false));
 }
 
 // Edited or stale files: whatever the file says, the window opens on screen, inside the work
@@ -232,8 +253,8 @@ TEST_F(WindowStateGtkTest, SigninWindowsAreNeitherWatchedNorRestored) {
   auto tracker = ws::open_window_state({}, {});
   tracker.states.emplace_back("signin-0", ws::WindowGeometry{.width = 9, .height = 9});
   GtkWindow* window = make_window();
-  ASSERT_TRUE(pg::restore_window(window, tracker, "signin-0", true));
-  pg::watch_window(window, &tracker, "signin-0");
+  ASSERT_TRUE(restore(window, tracker, "signin-0", true));
+  watch(window, tracker, "signin-0");
   gtk_widget_show_all(GTK_WIDGET(window));
   pump_a_while();
   int w = 0, h = 0;

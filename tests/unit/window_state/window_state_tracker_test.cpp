@@ -130,3 +130,54 @@ TEST_F(WindowStateTrackerTest, AnUnwritableFolderFailsTheSaveAndKeepsWhatWasKnow
   EXPECT_FALSE(ws::save(tracker).ok());
   EXPECT_EQ(ws::saved_geometry(tracker, "main"), normal_at(1, 2, 3, 4));
 }
+
+namespace {
+
+// What a window being built gets: the saved geometry when it is tracked and has one, and whether
+// it shows. A saved hide never keeps away a window its configuration shows.
+TEST(WindowStateRestoration, TheSavedGeometryAndTheVisibilityRule) {
+  ws::WindowStateTracker tracker = ws::open_window_state({}, {});
+  const ws::WindowGeometry shown{
+      .width = 640, .height = 480, .x = 5, .y = 6, .prev_x = 5, .prev_y = 6};
+  ws::WindowGeometry hidden = shown;
+  hidden.visible = false;
+  tracker.states = {{"main", shown}, {"report", hidden}, {"signin-0", shown}};
+  struct Case {
+    const char* label;
+    bool configured_visible;
+    bool restored;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"main", true, true, true},         {"main", false, true, true},
+      {"report", true, true, true},       {"report", false, true, false},
+      {"never-saved", true, false, true}, {"never-saved", false, false, false},
+      {"signin-0", false, false, false},  {"signin-0", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + (c.configured_visible ? " configured shown" : " hidden"));
+    const ws::Restoration r = ws::restoration(tracker, c.label, c.configured_visible);
+    EXPECT_EQ(r.geometry.has_value(), c.restored);
+    if (c.restored) {
+      EXPECT_EQ(r.geometry->width, 640u);
+    }
+    EXPECT_EQ(r.shown, c.shown);
+  }
+}
+
+// A hide keeps the place the window had on screen; a window never seen, or an untracked one,
+// gains no entry.
+TEST(WindowStateRestoration, AHideKeepsThePlaceAndTurnsOnlyTheVisibility) {
+  ws::WindowStateTracker tracker = ws::open_window_state({}, {});
+  ws::WindowGeometry maximized{
+      .width = 640, .height = 480, .x = 0, .y = 0, .prev_x = 70, .prev_y = 80, .maximized = true};
+  tracker.states = {{"main", maximized}};
+  ws::remember_hidden(tracker, "main");
+  ws::remember_hidden(tracker, "never-seen");
+  ws::remember_hidden(tracker, "signin-0");
+  maximized.visible = false;
+  ASSERT_EQ(tracker.states.size(), 1u);
+  EXPECT_EQ(tracker.states[0].second, maximized);
+}
+
+}  // namespace

@@ -366,6 +366,13 @@ int main(int argc, char** argv) {
                                "resource-response\t0\tpellora://localhost/no-such-page\t");
   checks.expect(starts_with(missing, "resource-response\t0\tpellora://localhost/no-such-page\t404"),
                 "missing local page: " + missing);
+  // The bare host is the index page, as the address of a local main window may name it.
+  auto bare = program.raise("resource\t0\tpellora://localhost/\t-",
+                            "resource-response\t0\tpellora://localhost/\t");
+  checks.expect(starts_with(bare,
+                            "resource-response\t0\tpellora://localhost/\t200\tOK\t"
+                            "Content-Type: text/html"),
+                "the bare local host serves the index page: " + bare.substr(0, 120));
 
   // A page's window.open without the user's input opens no window: the runtime consumes the
   // input's activation with the first window, so the rest of one click's requests arrive without.
