@@ -165,7 +165,8 @@ void on_menu_event(App& app, std::function<void(App&, const std::string& id)> ha
   app.menu_handlers.push_back(std::move(handler));
 }
 
-Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs) {
+Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder,
+                           BuildInputs inputs) {
   memory::Options options = std::exchange(pending_options(), memory::Options{});
   if (options.faults.build) return fail(*options.faults.build);
   if (!inputs.config) return fail("no configuration record");
@@ -177,7 +178,8 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   app.bridge =
       bridge::make_bridge(app.registered, app.permissions,
                           facility_list(app.registered, app_functions()), bridge::backend_parts());
-  return &app;
+  if (app.options.start_ends) return BuildOutcome{*app.options.start_ends};
+  return BuildOutcome{&app};
 }
 
 int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event) {

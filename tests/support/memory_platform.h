@@ -49,6 +49,9 @@ struct Options {
   // Runs inside run_event_loop after the setup sequence and the tasks it posted, before the
   // loop announces ExitRequested and Exit.
   std::function<void(App&)> while_running;
+  // Set: build() makes the application record but answers that the start ends with this, as a
+  // backend does for a second start or without what its windows need.
+  std::optional<StartEnded> start_ends;
 };
 
 }  // namespace memory

@@ -23,7 +23,8 @@ void open_window_state(App& app) {
 }
 
 bool restore_and_watch(App& app, Window& window, bool configured_visible) {
-  if (!app.window_state || !window_state::tracks(*app.window_state, window.shared->label)) {
+  if (!app.window_state ||
+      !window_state::is_tracked(window.shared->label, app.window_state->filter)) {
     return configured_visible;
   }
   const bool show =

@@ -190,14 +190,14 @@ bool restore_window(GtkWindow* window, const WindowStateTracker& tracker, std::s
 }
 
 void remember_window(WindowStateTracker& tracker, std::string_view label, GtkWindow* window) {
-  if (!window_state::tracks(tracker, label)) return;
+  if (!window_state::is_tracked(label, tracker.filter)) return;
   GtkWidget* widget = GTK_WIDGET(window);
   if (gtk_widget_in_destruction(widget) || !gtk_widget_get_mapped(widget)) return;
   window_state::remember(tracker, label, capture_geometry(window));
 }
 
 void watch_window(GtkWindow* window, WindowStateTracker* tracker, std::string label) {
-  if (!tracker || !window_state::tracks(*tracker, label)) return;
+  if (!tracker || !window_state::is_tracked(label, tracker->filter)) return;
   Watch* watch = &record_of<Watch>(window);
   watch->window = window;
   watch->tracker = tracker;

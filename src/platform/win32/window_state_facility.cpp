@@ -11,12 +11,12 @@ namespace pellora::platform {
 namespace win32 {
 namespace {
 
-bool tracked(const App& app, const Window& window) {
-  return app.window_state && window_state::tracks(*app.window_state, window.shared->label);
-}
-
 void remember_shown(App& app, const Window& window) {
-  if (!tracked(app, window) || window.closing || !IsWindowVisible(window.hwnd)) return;
+  if (!app.window_state ||
+      !window_state::is_tracked(window.shared->label, app.window_state->filter) ||
+      window.closing || !IsWindowVisible(window.hwnd)) {
+    return;
+  }
   window_state::remember(*app.window_state, window.shared->label, capture_geometry(window));
 }
 
@@ -35,7 +35,10 @@ void open_window_state(App& app) {
 }
 
 int restore_tracked(App& app, Window& window, int configured_show) {
-  if (!tracked(app, window)) return configured_show;
+  if (!app.window_state ||
+      !window_state::is_tracked(window.shared->label, app.window_state->filter)) {
+    return configured_show;
+  }
   auto saved = window_state::saved_geometry(*app.window_state, window.shared->label);
   if (!saved) return configured_show;
   const int show = apply_geometry(window, *saved);
@@ -48,7 +51,11 @@ int restore_tracked(App& app, Window& window, int configured_show) {
 void remember_tracked(App& app, Window& window) { remember_shown(app, window); }
 
 void forget_visible(App& app, Window& window) {
-  if (!tracked(app, window) || window.closing) return;
+  if (!app.window_state ||
+      !window_state::is_tracked(window.shared->label, app.window_state->filter) ||
+      window.closing) {
+    return;
+  }
   auto known = window_state::saved_geometry(*app.window_state, window.shared->label);
   if (!known) return;
   known->visible = false;

@@ -122,7 +122,6 @@ TEST(Assembly, WindowStateFilterExcludesOnlyTheExactSigninPrefix) {
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", true)));
   ASSERT_TRUE(app.registered.window_state);
   for (const auto& [label, tracked] : cases) {
-    EXPECT_EQ(tracked_by_window_state(label), tracked) << label;
     EXPECT_EQ(app.registered.window_state->filter(label), tracked) << label;
   }
 }
@@ -149,6 +148,25 @@ TEST(Assembly, BuildFailureStopsWithTheBuildMessage) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "error while building the desktop shell: cannot open a display\n");
   EXPECT_NE(status, 0);
+}
+
+// A second start hands over to the running program; without what its windows need the user has
+// been told. Either way the start ends as the backend answered, and nothing of it runs: a setup
+// or a save here would start a second update check or write over the running program's file.
+TEST(Assembly, AStartThatEndsAtBuildEndsWithItsStatusAndRunsNothing) {
+  for (const int status : {0, 3}) {
+    platform::memory::next_options().start_ends = platform::StartEnded{status};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_application(test::context_for(test::shell_config("https://app.example.com/", true)),
+                              recording_hooks()),
+              status);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << status;
+    App* app = platform::memory::last_app();
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->run_events.empty()) << status;
+    EXPECT_TRUE(app->calls.empty()) << status;  // no window, update task, save or install
+    EXPECT_EQ(app->window_state_saves, 0) << status;
+  }
 }
 
 TEST(Assembly, SetupFailureIsFatalWithTheSetupHookMessage) {
