@@ -77,7 +77,8 @@ Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> bu
                           facility_list(app->registered, app_functions()), bridge::backend_parts());
   auto initialised = native::init_app(*app, inputs);
   if (!initialised) return fail(initialised.error());
-  // The record stays, as a handle would: what the toolkit made of it so far lives as long.
+  // A start that ended keeps its record to the end of the process, as a built one does: what the
+  // toolkit made of it so far may point into it.
   if (const std::optional<StartEnded>& ended = *initialised) return BuildOutcome{*ended};
   return BuildOutcome{app};
 }

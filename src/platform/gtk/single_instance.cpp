@@ -40,8 +40,7 @@ std::optional<StartEnded> claim_single_instance(App& app) {
   if (!g_application_register(application, nullptr, &error)) return std::nullopt;
   if (g_application_get_is_remote(application)) {
     g_application_activate(application);
-    // The request is on its way before the process ends, which may come without another turn of
-    // any loop.
+    // Sent now: this start ends without another turn of a main loop that would send it.
     if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
