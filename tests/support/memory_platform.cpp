@@ -1,13 +1,26 @@
 #include "memory_platform.h"
 
-#include "platform/bridge/backend.h"
-#include "platform/facility_list.h"
-
-#include <cstdio>
+#include <chrono>
 #include <deque>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "platform/bridge/backend.h"
+#include "platform/core/native.h"
+
 namespace pellora::platform {
+
+struct NativeApp {
+  memory::Record record;
+  // Any thread may post; the tasks run on the thread that runs them (the loop's, in tests).
+  std::mutex tasks_mutex;
+  std::deque<std::function<void()>> tasks;
+  bool loop_quit = false;
+};
+
 namespace {
 
 memory::Options& pending_options() {
@@ -15,20 +28,46 @@ memory::Options& pending_options() {
   return options;
 }
 
-// Applications live until the process ends, as the real facility's do.
-std::deque<App>& apps() {
-  static std::deque<App> list;
-  return list;
+App*& latest_app() {
+  static App* app = nullptr;
+  return app;
 }
 
-App& new_app(const ShellConfig& cfg, memory::Options options) {
-  App& app = apps().emplace_back();
-  app.config = cfg;
-  app.options = std::move(options);
-  app.bridge =
-      bridge::make_bridge(app.registered, app.permissions,
-                          facility_list(app.registered, app_functions()), bridge::backend_parts());
-  return app;
+NativeApp& native_of(App& app) { return *app.native; }
+
+void note(App& app, std::string call) { native_of(app).record.calls.push_back(std::move(call)); }
+
+// Takes the next posted task off the queue, outside the lock so that it may post again.
+std::function<void()> next_task(App& app) {
+  NativeApp& native = native_of(app);
+  std::lock_guard lock(native.tasks_mutex);
+  if (native.tasks.empty()) return {};
+  std::function<void()> task = std::move(native.tasks.front());
+  native.tasks.pop_front();
+  return task;
+}
+
+// The loop's turn: tasks run until none is left or the loop was quit.
+void run_until_idle(App& app) {
+  while (!native_of(app).loop_quit) {
+    std::function<void()> task = next_task(app);
+    if (!task) return;
+    task();
+  }
+}
+
+// The window-state tracker, as the backends open it at build: the file in the configuration
+// folder, empty (never saved) when the folder is unknown.
+void open_window_state(App& app) {
+  if (!app.registered.window_state) return;
+  const WindowStateOptions& options = *app.registered.window_state;
+  std::filesystem::path file;
+  if (auto dir = app_config_dir(app)) file = std::filesystem::path(*dir) / options.file_name;
+  window_state::WindowFilter filter;
+  if (options.filter) {
+    filter = [f = options.filter](std::string_view label) { return f(label); };
+  }
+  app.window_state = window_state::open_window_state(file.string(), std::move(filter));
 }
 
 }  // namespace
@@ -37,182 +76,188 @@ namespace memory {
 
 Options& next_options() { return pending_options(); }
 
-App* last_app() { return apps().empty() ? nullptr : &apps().back(); }
+App* last_app() { return latest_app(); }
 
 App& make_app(const ShellConfig& config, Options options) {
-  return new_app(config, std::move(options));
+  ShellConfig complete = config;
+  if (complete.identifier.empty()) complete.identifier = "com.pellora.test";
+  pending_options() = std::move(options);
+  BuildInputs inputs;
+  inputs.config = &complete;
+  Result<BuildOutcome> built = build(make_builder(), std::move(inputs));
+  if (!built) throw std::runtime_error("the in-memory application was not built: " + built.error());
+  if (!std::holds_alternative<App*>(*built)) throw std::runtime_error("the start ended at build");
+  return *std::get<App*>(*built);
 }
+
+Record& record(App& app) { return native_of(app).record; }
 
 int run_tasks(App& app) {
   int ran = 0;
-  while (!app.tasks.empty()) {
-    auto task = std::move(app.tasks.front());
-    app.tasks.erase(app.tasks.begin());
-    task(app);
+  while (std::function<void()> task = next_task(app)) {
+    task();
     ++ran;
   }
   return ran;
 }
 
-void fire_menu_event(App& app, const std::string& id) {
-  auto handlers = app.menu_handlers;  // a handler may register another
-  for (auto& handler : handlers) handler(app, id);
+std::size_t pending_tasks(App& app) {
+  NativeApp& native = native_of(app);
+  std::lock_guard lock(native.tasks_mutex);
+  return native.tasks.size();
 }
 
-void fire_window_event(App& app, const WindowEvent& event) {
-  if (app.registered.window_event_handler) app.registered.window_event_handler(app, event);
+void fire_menu_event(App& app, const std::string& id) {
+  MenuItem chosen;
+  chosen.id = id;
+  if (app.menu) {
+    for (const Submenu& submenu : app.menu->submenus) {
+      for (const MenuItem& item : submenu.items) {
+        if (!item.predefined && item.id == id) chosen = item;
+      }
+    }
+  }
+  const std::string in = app.windows.empty() ? std::string() : app.windows.front()->label;
+  core::choose_menu_item(app, in, chosen);
 }
 
 void hand_over_second_start(App& app) {
   if (app.config.windows.empty() || find_window(app, app.config.windows.front().label)) return;
-  if (app.main_window_missing) app.main_window_missing(app);
+  if (app.main_window_missing && !app.exiting) app.main_window_missing(app);
 }
 
 Window* find_window(App& app, std::string_view label) {
-  for (auto& window : app.windows) {
-    if (window.open && window.builder.entry.label == label) return &window;
-  }
-  return nullptr;
+  return core::find_native_window(app, label);
 }
 
 }  // namespace memory
 
-StateRegistry& state(App& app) { return app.state; }
-const ShellConfig& config(App& app) { return app.config; }
-const std::string& package_version(App& app) { return app.version; }
-const nlohmann::ordered_json* updater_settings(App& app) {
-  return app.registered.updater_section ? &*app.registered.updater_section : nullptr;
+namespace native {
+
+Result<std::optional<StartEnded>> init_app(App& app, const BuildInputs&) {
+  app.native = {new NativeApp(), [](NativeApp* part) { delete part; }};
+  memory::Options& options = native_of(app).record.options;
+  options = std::exchange(pending_options(), memory::Options{});
+  if (options.faults.init) return fail(*options.faults.init);
+  latest_app() = &app;
+  if (options.start_ends) return options.start_ends;  // before anything a running start opens
+  open_window_state(app);
+  return std::optional<StartEnded>{};
 }
 
-Status build_window(App& app, WindowBuilder builder) {
-  const std::string label = builder.entry.label;
-  app.calls.push_back("build_window " + label);
-  if (app.options.faults.build_window) return fail(*app.options.faults.build_window);
-  if (memory::find_window(app, label))
-    return fail("a window labelled " + label + " already exists");
-  memory::Window window;
-  window.builder = std::move(builder);
-  app.windows.push_back(std::move(window));
-  return ok();
+void prepare_loop(App& app) {
+  // The run events pass through here on their way to the shell's handler, so a test can read them.
+  app.on_run_event = [&app, inner = std::move(app.on_run_event)](App& running, RunEventKind kind) {
+    native_of(app).record.run_events.push_back(kind);
+    if (inner) inner(running, kind);
+  };
 }
 
-bool window_exists(App& app, std::string_view label) {
-  return memory::find_window(app, label) != nullptr;
+void queue_setup(App& app) {
+  post(app, [&app] { core::run_setup(app); });
 }
 
-Status navigate(App& app, std::string_view label, const url::Url& target) {
-  app.calls.push_back("navigate " + std::string(label) + " " + target.href());
-  auto* window = memory::find_window(app, label);
-  if (!window) return fail("no window labelled " + std::string(label));
-  window->navigations.push_back(target.href());
-  return ok();
+void run_loop(App& app) {
+  run_until_idle(app);
+  NativeApp& native = native_of(app);
+  if (!native.loop_quit && native.record.options.while_running) {
+    native.record.options.while_running(app);
+  }
+  run_until_idle(app);
+  // Nothing left to do and nothing ended the loop: the user closes the program.
+  if (!native.loop_quit) core::request_exit(app, 0);
 }
 
-Status eval_script(App& app, std::string_view label, std::string_view script) {
-  app.calls.push_back("eval_script " + std::string(label));
-  auto* window = memory::find_window(app, label);
-  if (!window) return fail("no window labelled " + std::string(label));
-  window->scripts.emplace_back(script);
-  return ok();
+void quit_loop(App& app, int status) {
+  note(app, "quit_loop " + std::to_string(status));
+  native_of(app).loop_quit = true;
 }
 
-Status request_close(App& app, std::string_view label) {
-  app.calls.push_back("request_close " + std::string(label));
-  auto* window = memory::find_window(app, label);
-  if (!window) return fail("no window labelled " + std::string(label));
-  ++window->close_requests;
-  const std::string name(label);
-  memory::fire_window_event(app, {name, WindowEventKind::CloseRequested});
-  // The handler may have closed windows; find ours again before marking it closed.
-  if (auto* still = memory::find_window(app, name)) still->open = false;
-  memory::fire_window_event(app, {name, WindowEventKind::Destroyed});
-  return ok();
-}
+void setup_ran(App&) {}
 
-void on_main_window_missing(App& app, std::function<void(App&)> handler) {
-  app.main_window_missing = std::move(handler);
-}
-
-bool post_task(App& app, std::function<void(App&)> task) {
-  app.tasks.push_back(std::move(task));
+bool post(App& app, std::function<void()> task) {
+  NativeApp& native = native_of(app);
+  std::lock_guard lock(native.tasks_mutex);
+  native.tasks.push_back(std::move(task));
   return true;
 }
 
-Status emit_to(App& app, std::string_view label, std::string_view event,
-               const nlohmann::json& payload) {
-  app.events.push_back({std::string(label), std::string(event), payload});
+std::optional<std::string> config_dir(App& app, const std::string&) {
+  return native_of(app).record.options.config_dir;
+}
+
+Status build_window(App& app, Window& window, WindowBuilder builder) {
+  memory::Record& record = native_of(app).record;
+  record.calls.push_back("build_window " + window.label);
+  if (record.options.faults.build_window) return fail(*record.options.faults.build_window);
+  // The core keeps the handlers on its own record; the copy here is the whole builder the shell
+  // handed over.
+  builder.on_navigation = window.on_navigation;
+  builder.on_navigation_refused = window.on_navigation_refused;
+  builder.on_new_window = window.on_new_window;
+  builder.on_permission = window.on_permission;
+  record.built.push_back(builder);
+  window.native = {new NativeWindow{std::move(builder), {}, {}},
+                   [](NativeWindow* part) { delete part; }};
   return ok();
 }
 
-std::optional<std::string> app_config_dir(App& app) { return app.options.config_dir; }
-
-Status open_url(App& app, std::string_view address) {
-  app.calls.push_back("open_url " + std::string(address));
-  if (app.options.faults.open_url) return fail(*app.options.faults.open_url);
-  app.opened_urls.emplace_back(address);
+Status load(App& app, std::string_view label, const url::Url& target) {
+  note(app, "load " + std::string(label) + " " + target.href());
+  memory::find_window(app, label)->navigations.push_back(target.href());
   return ok();
 }
 
-Status set_app_menu(App& app, const Menu& menu) {
-  app.calls.push_back("set_app_menu");
-  if (app.options.faults.set_app_menu) return fail(*app.options.faults.set_app_menu);
-  app.menu = menu;
+Status run_script(App& app, std::string_view label, std::string_view script) {
+  note(app, "run_script " + std::string(label));
+  memory::find_window(app, label)->scripts.emplace_back(script);
   return ok();
 }
 
-void on_menu_event(App& app, std::function<void(App&, const std::string& id)> handler) {
-  app.calls.push_back("on_menu_event");
-  app.menu_handlers.push_back(std::move(handler));
+void close(App& app, std::string_view label) {
+  const std::string name(label);  // the record that holds `label` goes below
+  note(app, "close " + name);
+  if (!core::find_native_window(app, name)) return;
+  core::window_close_requested(app, name);
+  // The close-request handler may have closed windows itself; ours may be gone already.
+  if (!core::find_native_window(app, name)) return;
+  std::erase_if(app.windows, [&](const auto& w) { return w->label == name && w->native; });
+  core::window_destroyed(app, name);
 }
 
-Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder,
-                           BuildInputs inputs) {
-  memory::Options options = std::exchange(pending_options(), memory::Options{});
-  if (options.faults.build) return fail(*options.faults.build);
-  if (!inputs.config) return fail("no configuration record");
-  App& app = new_app(*inputs.config, std::move(options));
-  app.registered = std::move(*builder);
-  if (inputs.permissions) app.permissions = *inputs.permissions;
-  if (inputs.default_icon) app.default_icon = *inputs.default_icon;
-  app.version = inputs.version;
-  app.bridge =
-      bridge::make_bridge(app.registered, app.permissions,
-                          facility_list(app.registered, app_functions()), bridge::backend_parts());
-  if (app.options.start_ends) return BuildOutcome{*app.options.start_ends};
-  return BuildOutcome{&app};
+void run_window_command(App& app, std::string_view label, PredefinedKind) {
+  note(app, "run_window_command " + std::string(label));
 }
 
-int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event) {
-  auto announce = [&](RunEventKind kind) {
-    app.run_events.push_back(kind);
-    if (on_run_event) on_run_event(app, kind);
-  };
-  announce(RunEventKind::Ready);
-  if (app.registered.setup) {
-    Status status = app.registered.setup(app);
-    if (!status) {
-      app.setup_error = std::string(SETUP_FAILURE) + ": " + status.error();
-      return 1;
-    }
-  }
-  memory::run_tasks(app);
-  if (app.options.while_running) app.options.while_running(app);
-  memory::run_tasks(app);
-  announce(RunEventKind::ExitRequested);
-  announce(RunEventKind::Exit);
-  return 0;
-}
-
-Status save_window_state(App& app) {
-  app.calls.push_back("save_window_state");
-  ++app.window_state_saves;
-  if (app.options.faults.save_window_state) return fail(*app.options.faults.save_window_state);
+Status apply_menu(App& app) {
+  memory::Record& record = native_of(app).record;
+  record.calls.emplace_back("apply_menu");
+  if (record.options.faults.apply_menu) return fail(*record.options.faults.apply_menu);
   return ok();
 }
+
+std::int64_t monotonic_microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Status open_with_default_handler(App& app, const std::string& address) {
+  memory::Record& record = native_of(app).record;
+  record.calls.push_back("open " + address);
+  if (record.options.faults.open_url) return fail(*record.options.faults.open_url);
+  record.opened_urls.push_back(address);
+  return ok();
+}
+
+// The in-memory windows have no geometry of their own: the tracker keeps what it read.
+void capture_window_state(App& app) { note(app, "capture_window_state"); }
+
+}  // namespace native
 
 namespace bridge {
 
-// No window or web-view queries: this backend has no windows to measure.
+// No window or web-view queries: this toolkit has no windows to measure.
 BackendParts backend_parts() {
   BackendParts parts;
   parts.unsupported = {"plugin:tray|*",
@@ -226,7 +271,7 @@ BackendParts backend_parts() {
                        "plugin:app|remove_listener"};
   parts.run_in_webview = [](App& app, std::string_view webview, const std::string& script) {
     if (!memory::find_window(app, webview)) return false;
-    app.page_scripts.emplace_back(std::string(webview), script);
+    native_of(app).record.page_scripts.emplace_back(std::string(webview), script);
     return true;
   };
   return parts;

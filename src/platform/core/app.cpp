@@ -88,7 +88,10 @@ int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_even
   app.on_run_event = std::move(on_run_event);
   app.loop_running = true;
   native::prepare_loop(app);
-  if (!build_configured_windows(app, app.config.windows, build_window)) return 1;
+  if (!build_configured_windows(app, app.config.windows, build_window)) {
+    app.loop_ended = true;  // the loop never runs: nothing posted from now on would ever run
+    return 1;
+  }
   native::queue_setup(app);
   if (!app.exiting) native::run_loop(app);
   app.loop_ended = true;

@@ -54,8 +54,8 @@ void run_window_command(App& app, std::string_view label, PredefinedKind kind);
 // ---- menu ---------------------------------------------------------------------------------------
 
 // app.menu has just been set (a checked menu): every window's menu bar shows it, and a window made
-// before it keeps its page area.
-void apply_menu(App& app);
+// before it keeps its page area. A failure leaves the menu that was there before in app.menu.
+Status apply_menu(App& app);
 
 // ---- opener -------------------------------------------------------------------------------------
 

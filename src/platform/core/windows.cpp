@@ -1,5 +1,6 @@
 // The window entry points, the same on every backend: the loop thread, the label rules and a
 // page's circumstances are checked here, the toolkit does the rest.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -97,8 +98,11 @@ Status set_app_menu(App& app, const Menu& menu) {
       }
     }
   }
-  app.menu = menu;
-  native::apply_menu(app);
+  std::optional<Menu> before = std::exchange(app.menu, menu);
+  if (Status applied = native::apply_menu(app); !applied) {
+    app.menu = std::move(before);
+    return applied;
+  }
   return ok();
 }
 

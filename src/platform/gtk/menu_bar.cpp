@@ -198,13 +198,14 @@ void native::run_window_command(App& app, std::string_view label, PredefinedKind
   if (gtk::Window* window = gtk::find_window(app, label)) gtk::run_predefined(*window, kind);
 }
 
-void native::apply_menu(App& app) {
+Status native::apply_menu(App& app) {
   for (gtk::Window* window : gtk::live_windows(app)) {
     // A window made before the menu keeps its page area: it grows by the bar.
     const int before = gtk::chrome_height(window->window);
     gtk::attach_menu_bar(app, *window);
     gtk::grow_for_chrome(*window, gtk::chrome_height(window->window) - before);
   }
+  return ok();
 }
 
 }  // namespace pellora::platform

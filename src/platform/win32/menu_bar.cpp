@@ -192,7 +192,7 @@ void native::run_window_command(App& app, std::string_view label, PredefinedKind
   }
 }
 
-void native::apply_menu(App& app) {
+Status native::apply_menu(App& app) {
   app.native->menu_commands.clear();
   for (const Submenu& submenu : app.menu->submenus) {
     // A disabled submenu's items cannot be chosen, so their shortcuts are off as well.
@@ -233,6 +233,7 @@ void native::apply_menu(App& app) {
     if (!IsWindowVisible(hwnd)) placement.showCmd = SW_HIDE;
     SetWindowPlacement(hwnd, &placement);
   }
+  return ok();
 }
 
 }  // namespace pellora::platform

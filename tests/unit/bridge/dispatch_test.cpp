@@ -204,7 +204,7 @@ TEST_F(Dispatch, AnswersOrRefusesEachCall) {
       EXPECT_EQ(r.error(), c.error);
     }
   }
-  EXPECT_EQ(app_->opened_urls,
+  EXPECT_EQ(memory::record(*app_).opened_urls,
             (std::vector<std::string>{"mailto:team@pellora.com", "https://www.example.org/x"}));
 }
 
@@ -212,13 +212,13 @@ TEST_F(Dispatch, AnswersOrRefusesEachCall) {
 // temporary and the current folder), as UTF-8 text also where the system's own text is UTF-16.
 TEST_F(Dispatch, PathFolderCommandsAnswerFromTheApplicationAndTheSystem) {
   namespace fs = std::filesystem;
-  app_->options.config_dir = "/home/u/.config/com.pellora.desktop";
+  memory::record(*app_).options.config_dir = "/home/u/.config/com.pellora.desktop";
   EXPECT_EQ(*call("plugin:path|resolve_directory", json{{"directory", "AppConfig"}}, caller(LOCAL)),
             json("/home/u/.config/com.pellora.desktop"));
   EXPECT_EQ(*call("plugin:path|resolve_directory",
                   json{{"directory", "AppConfig"}, {"path", "state.json"}}, caller(LOCAL)),
             json("/home/u/.config/com.pellora.desktop/state.json"));
-  app_->options.config_dir.reset();
+  memory::record(*app_).options.config_dir.reset();
   EXPECT_EQ(call("plugin:path|resolve_directory", json{{"directory", "AppConfig"}}, caller(LOCAL))
                 .error(),
             "unknown path");

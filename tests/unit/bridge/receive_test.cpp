@@ -118,9 +118,9 @@ TEST_F(Receive, AnEventReachesItsListenerAsOneOriginCheckedScript) {
   ASSERT_EQ(listen.status, 200u) << listen.body;
   deliver_event(*app_, *app_->bridge, "ping", "main", nlohmann::json{{"n", 1}});
   deliver_event(*app_, *app_->bridge, "other", std::nullopt, nlohmann::json());
-  ASSERT_EQ(app_->page_scripts.size(), 1u);
-  EXPECT_EQ(app_->page_scripts[0].first, "main");
-  EXPECT_EQ(app_->page_scripts[0].second,
+  ASSERT_EQ(memory::record(*app_).page_scripts.size(), 1u);
+  EXPECT_EQ(memory::record(*app_).page_scripts[0].first, "main");
+  EXPECT_EQ(memory::record(*app_).page_scripts[0].second,
             "(function(){if(location.origin!==\"pellora://localhost\")return;var "
             "f=window.__pellora_ipc;if(typeof f===\"function\")f(\"|event\",{\"event\":\"ping\","
             "\"handler\":3,\"id\":" +

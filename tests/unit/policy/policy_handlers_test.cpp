@@ -30,13 +30,16 @@ using policy_test::NO_APP;
 using policy_test::U;
 using Calls = std::vector<std::string>;
 
+// What the toolkit was asked for, in order.
+Calls& calls(App& app) { return memory::record(app).calls; }
+
 // An application whose main window exists, with the call log cleared.
 App& app_with_main_window() {
   App& app = memory::make_app(platform::ShellConfig{});
   platform::WindowBuilder main;
   main.entry.label = "main";
   EXPECT_TRUE(platform::build_window(app, std::move(main)).ok());
-  app.calls.clear();
+  calls(app).clear();
   return app;
 }
 
@@ -59,20 +62,20 @@ TEST(MainNavigationHandler, RefusedMailAndWebAddressesGoToTheOpenerEvenWhenItFai
   EXPECT_FALSE(remote(U("mailto:sales@pellora.com")));
   EXPECT_FALSE(remote(U("http://evil.test/")));
   EXPECT_TRUE(remote(U("about:blank")));
-  EXPECT_EQ(app.calls, (Calls{"open_url mailto:sales@pellora.com"}));
+  EXPECT_EQ(calls(app), (Calls{"open mailto:sales@pellora.com"}));
 
-  app.calls.clear();
-  app.options.faults.open_url = "no default handler";
+  calls(app).clear();
+  memory::record(app).options.faults.open_url = "no default handler";
   const NavigationRules local{make_main_navigation_handler(NO_APP),
                               make_main_navigation_refused_handler(app, NO_APP)};
   EXPECT_FALSE(local(U("https://app.pellora.com/x")));
   EXPECT_TRUE(local(U("pellora://localhost/index.html")));
-  EXPECT_EQ(app.calls, (Calls{"open_url https://app.pellora.com/x"}));
+  EXPECT_EQ(calls(app), (Calls{"open https://app.pellora.com/x"}));
 
   // Deciding alone hands nothing on: a frame inside the page may be what navigates.
-  app.calls.clear();
+  calls(app).clear();
   EXPECT_FALSE(remote.decide(U("mailto:sales@pellora.com")));
-  EXPECT_EQ(app.calls, Calls{});
+  EXPECT_EQ(calls(app), Calls{});
 }
 
 TEST(MainPermissionHandler, AnswersFromTheTopLevelAddress) {
@@ -124,16 +127,16 @@ TEST(MainNewWindowHandler, BlankRequestBuildsASigninPopupWithItsHandlers) {
   // A sign-in host of the request opens the next pop-up.
   EXPECT_EQ(handler(U("https://appleid.apple.com/auth"), {}).created_label.value_or(""),
             "signin-1");
-  EXPECT_EQ(app.calls, (Calls{"build_window signin-0", "build_window signin-1"}));
+  EXPECT_EQ(calls(app), (Calls{"build_window signin-0", "build_window signin-1"}));
 }
 
 TEST(MainNewWindowHandler, FailedBuildIsDeniedAndItsNumberStaysUsed) {
   App& app = app_with_main_window();
   SIGNIN_COUNTER.store(0);
   const platform::NewWindowHandler handler = make_main_new_window_handler(app, APP());
-  app.options.faults.build_window = "the web view could not be made";
+  memory::record(app).options.faults.build_window = "the web view could not be made";
   EXPECT_FALSE(handler(U("about:blank"), {}).created_label.has_value());
-  app.options.faults.build_window.reset();
+  memory::record(app).options.faults.build_window.reset();
   EXPECT_EQ(handler(U("about:blank"), {}).created_label.value_or(""), "signin-1");
   EXPECT_EQ(memory::find_window(app, "signin-0"), nullptr);
 }
@@ -141,23 +144,23 @@ TEST(MainNewWindowHandler, FailedBuildIsDeniedAndItsNumberStaysUsed) {
 TEST(MainNewWindowHandler, InsideLoadsInMainWebAndMailGoOutEverythingElseIsDropped) {
   App& app = app_with_main_window();
   const platform::NewWindowHandler handler = make_main_new_window_handler(app, APP());
-  app.options.faults.open_url = "no default handler";
+  memory::record(app).options.faults.open_url = "no default handler";
   for (const char* requested :
        {"https://app.pellora.com/deals?id=1#n", "https://www.pellora.com/", "https://biz.whop.com/",
         "https://evil.test/", "mailto:a@example.com", "http://evil.test/", "about:blank#x",
         "data:text/plain,x"}) {
     EXPECT_FALSE(handler(U(requested), {}).created_label.has_value()) << requested;
   }
-  EXPECT_EQ(app.calls,
-            (Calls{"navigate main https://app.pellora.com/deals?id=1#n",
-                   "navigate main https://www.pellora.com/", "navigate main https://biz.whop.com/",
-                   "open_url https://evil.test/", "open_url mailto:a@example.com"}));
+  EXPECT_EQ(calls(app),
+            (Calls{"load main https://app.pellora.com/deals?id=1#n",
+                   "load main https://www.pellora.com/", "load main https://biz.whop.com/",
+                   "open https://evil.test/", "open mailto:a@example.com"}));
 
   // Without a main window the inside address is dropped.
   ASSERT_TRUE(platform::request_close(app, "main").ok());
-  app.calls.clear();
+  calls(app).clear();
   EXPECT_FALSE(handler(U("https://app.pellora.com/"), {}).created_label.has_value());
-  EXPECT_EQ(app.calls, Calls{});
+  EXPECT_EQ(calls(app), Calls{});
 }
 
 TEST(SigninPopupNavigation, ReturnToTheAppHostClosesThePopupThenMovesMain) {
@@ -167,22 +170,22 @@ TEST(SigninPopupNavigation, ReturnToTheAppHostClosesThePopupThenMovesMain) {
   ASSERT_TRUE(handler(U("about:blank"), {}).created_label.has_value());
   const platform::WindowBuilder& popup = memory::find_window(app, "signin-0")->builder;
   const NavigationRules navigation{popup.on_navigation, popup.on_navigation_refused};
-  app.calls.clear();
+  calls(app).clear();
 
   // A frame inside the pop-up asking for the return address is refused and closes nothing.
   EXPECT_FALSE(navigation.decide(U("https://app.pellora.com/auth/callback?code=abc")));
-  EXPECT_TRUE(app.tasks.empty());
+  EXPECT_EQ(memory::pending_tasks(app), 0u);
 
   EXPECT_TRUE(navigation(U("https://accounts.google.com/o/oauth2/v2/auth")));
   EXPECT_FALSE(navigation(U("https://checkout.stripe.com/")));  // stays; nothing opens
   EXPECT_FALSE(navigation(U("https://evil.test/")));
-  EXPECT_TRUE(app.tasks.empty());
+  EXPECT_EQ(memory::pending_tasks(app), 0u);
 
   const char* back = "https://app.pellora.com/auth/callback?code=abc#access_token=t";
   EXPECT_FALSE(navigation(U(back)));  // the pop-up never loads it
-  EXPECT_EQ(app.calls, Calls{});      // the close waits for the event loop
+  EXPECT_EQ(calls(app), Calls{});     // the close waits for the event loop
   EXPECT_EQ(memory::run_tasks(app), 1);
-  EXPECT_EQ(app.calls, (Calls{"request_close signin-0", std::string("navigate main ") + back}));
+  EXPECT_EQ(calls(app), (Calls{"close signin-0", std::string("load main ") + back}));
   EXPECT_EQ(memory::find_window(app, "signin-0"), nullptr);
 }
 
@@ -193,18 +196,18 @@ TEST(SigninPopupNavigation, WindowCloseOfThePageClosesWithoutMovingMain) {
   EXPECT_FALSE(navigation(U(POPUP_CLOSE_URL)));
   EXPECT_EQ(memory::run_tasks(app), 1);
   // The pop-up is already gone here: nothing to close, and no return address.
-  EXPECT_EQ(app.calls, Calls{});
+  EXPECT_EQ(calls(app), Calls{});
 }
 
 TEST(CloseSigninPopup, ReturnAddressStillReachesMainWhenThePopupIsGone) {
   App& app = app_with_main_window();
   close_signin_popup(app, "signin-5", U("https://app.pellora.com/?ok=1"));
-  EXPECT_EQ(app.calls, (Calls{"navigate main https://app.pellora.com/?ok=1"}));
+  EXPECT_EQ(calls(app), (Calls{"load main https://app.pellora.com/?ok=1"}));
 
   ASSERT_TRUE(platform::request_close(app, "main").ok());
-  app.calls.clear();
+  calls(app).clear();
   close_signin_popup(app, "signin-5", U("https://app.pellora.com/?ok=1"));
-  EXPECT_EQ(app.calls, Calls{});
+  EXPECT_EQ(calls(app), Calls{});
 }
 
 TEST(MenuHandler, HomeAndReloadActOnTheMainWindowOnly) {
@@ -214,14 +217,14 @@ TEST(MenuHandler, HomeAndReloadActOnTheMainWindowOnly) {
   handler(app, "reload");
   handler(app, "about");
   handler(app, "Home");
-  EXPECT_EQ(app.calls, (Calls{"navigate main https://app.pellora.com/", "eval_script main"}));
+  EXPECT_EQ(calls(app), (Calls{"load main https://app.pellora.com/", "run_script main"}));
   EXPECT_EQ(memory::find_window(app, "main")->scripts, Calls{"window.location.reload()"});
 
   ASSERT_TRUE(platform::request_close(app, "main").ok());
-  app.calls.clear();
+  calls(app).clear();
   handler(app, "home");
   handler(app, "reload");
-  EXPECT_EQ(app.calls, Calls{});
+  EXPECT_EQ(calls(app), Calls{});
 }
 
 // ---- first-run step against real files --------------------------------------------------------

@@ -62,6 +62,11 @@ class QelUpdate : public ::testing::Test {
                                {"pubkey", key_->pubkey_setting},
                                {"windows", {{"installMode", "passive"}}}};
     platform::state(*app_).manage(std::make_shared<Ready>());
+    // The main window's page listens for the announcements, as the application's page does.
+    platform::WindowBuilder main;
+    main.entry.label = "main";
+    ASSERT_TRUE(platform::build_window(*app_, std::move(main)));
+    app_->bridge->hub->listen("qel-update", 1, "main", "main", "pellora://localhost");
     seams_.read_feed_variable = [this] { return feed_variable_; };
     seams_.adjust_settings = [](platform::updater::UpdaterSettings& s) {
       s.ca_file = server_->ca_file();
@@ -91,6 +96,21 @@ class QelUpdate : public ::testing::Test {
   }
   Status pass() { return check_and_download(*app_, seams_); }
   std::string status() { return to_json_text(qel_update_status(*app_)); }
+  // The payloads of the "qel-update" events the main window's page has received so far: each
+  // delivery is a script that hands the page's listener its message, whose last member is the
+  // payload.
+  std::vector<std::string> announced() {
+    memory::run_tasks(*app_);
+    std::vector<std::string> payloads;
+    for (const auto& [webview, script] : memory::record(*app_).page_scripts) {
+      EXPECT_EQ(webview, "main");
+      EXPECT_NE(script.find(R"("event":"qel-update")"), std::string::npos) << script;
+      const std::string member = R"("payload":)";
+      const std::size_t from = script.find(member) + member.size();
+      payloads.push_back(script.substr(from, script.rfind("});})();") - from));
+    }
+    return payloads;
+  }
   std::string pending_bytes() {
     auto ready = platform::state(*app_).try_get<Ready>();
     std::lock_guard lock(ready->mutex);
@@ -117,10 +137,7 @@ TEST_F(QelUpdate, ANewerReleaseIsDownloadedOnceLoggedAndAnnounced) {
   serve(release("2.0.0", "2.0.0"), nullptr, "2.0.0");
   ASSERT_TRUE(pass().ok());
   EXPECT_EQ(lines_, (std::vector<std::string>{"qel-update: 2.0.0 downloaded, installs on quit"}));
-  ASSERT_EQ(app_->events.size(), 1u);
-  EXPECT_EQ(app_->events[0].label, "main");
-  EXPECT_EQ(app_->events[0].event, "qel-update");
-  EXPECT_EQ(app_->events[0].payload.dump(), R"({"state":"ready","version":"2.0.0"})");
+  EXPECT_EQ(announced(), std::vector<std::string>{R"({"state":"ready","version":"2.0.0"})"});
   EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");
   EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");  // asking does not consume it
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-2.0.0")));
@@ -130,7 +147,7 @@ TEST_F(QelUpdate, ANewerReleaseIsDownloadedOnceLoggedAndAnnounced) {
   ASSERT_TRUE(pass().ok());
   EXPECT_EQ(targets(), (std::vector<std::string>{"/configured.json"}));
   EXPECT_EQ(lines_.size(), 1u);
-  EXPECT_EQ(app_->events.size(), 1u);
+  EXPECT_EQ(announced().size(), 1u);
 }
 
 TEST_F(QelUpdate, AnEqualOrOlderReleaseProducesNothing) {
@@ -140,7 +157,7 @@ TEST_F(QelUpdate, AnEqualOrOlderReleaseProducesNothing) {
     EXPECT_EQ(targets(), (std::vector<std::string>{"/configured.json"})) << version;
   }
   EXPECT_TRUE(lines_.empty());
-  EXPECT_TRUE(app_->events.empty());
+  EXPECT_TRUE(announced().empty());
   EXPECT_EQ(status(), NONE);
 }
 
@@ -151,8 +168,8 @@ TEST_F(QelUpdate, ADifferentNewerReleaseReplacesThePendingOne) {
   ASSERT_TRUE(pass().ok());
   EXPECT_EQ(lines_, (std::vector<std::string>{"qel-update: 2.0.0 downloaded, installs on quit",
                                               "qel-update: 3.0.0 downloaded, installs on quit"}));
-  ASSERT_EQ(app_->events.size(), 2u);
-  EXPECT_EQ(app_->events[1].payload.dump(), R"({"state":"ready","version":"3.0.0"})");
+  EXPECT_EQ(announced(), (std::vector<std::string>{R"({"state":"ready","version":"2.0.0"})",
+                                                   R"({"state":"ready","version":"3.0.0"})"}));
   EXPECT_EQ(status(), R"({"state":"ready","version":"3.0.0"})");
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-3.0.0")));
 }
@@ -210,7 +227,7 @@ TEST_F(QelUpdate, AFailedDownloadKeepsTheEarlierPendingUpdate) {
   }
   EXPECT_EQ(pending_bytes(), read_file(dir_->file("installer-2.0.0")));
   EXPECT_EQ(lines_.size(), 1u);  // the failure lines are the loop's
-  EXPECT_EQ(app_->events.size(), 1u);
+  EXPECT_EQ(announced().size(), 1u);
 }
 
 // A feed can be changed by whoever holds its storage, the signatures in it cannot: a genuine signed
@@ -234,7 +251,7 @@ TEST_F(QelUpdate, AnInstallerAnnouncedAsAnotherReleaseIsRefusedWithOneLine) {
                 "the feed announces 9.9.9",
                 "qel-update: check failed: the installer's signature is for version 2.0.0, but "
                 "the feed announces 3.0.0"}));
-  EXPECT_EQ(app_->events.size(), 1u);
+  EXPECT_EQ(announced().size(), 1u);
   EXPECT_EQ(status(), R"({"state":"ready","version":"2.0.0"})");
 }
 

@@ -14,14 +14,17 @@ namespace {
 
 using platform::App;
 using platform::RunEventKind;
-using platform::WindowEvent;
-using platform::WindowEventKind;
 
-// Update hooks that only leave a trace in the facility's call log.
+namespace memory = platform::memory;
+using Calls = std::vector<std::string>;
+
+Calls& calls(App& app) { return memory::record(app).calls; }
+
+// Update hooks that only leave a trace in the toolkit's call log.
 UpdateHooks recording_hooks() {
   UpdateHooks hooks;
-  hooks.start_update_task = [](App& app) { app.calls.emplace_back("start_update_task"); };
-  hooks.install_on_exit = [](App& app) { app.calls.emplace_back("install_on_exit"); };
+  hooks.start_update_task = [](App& app) { calls(app).emplace_back("start_update_task"); };
+  hooks.install_on_exit = [](App& app) { calls(app).emplace_back("install_on_exit"); };
   hooks.commands = {
       {"qel_update_status", [](App&, const nlohmann::json&) -> Result<nlohmann::json> {
          return nlohmann::json{{"state", "none"}, {"version", nullptr}};
@@ -29,11 +32,11 @@ UpdateHooks recording_hooks() {
   return hooks;
 }
 
-App& run_with(const AppContext& context, platform::memory::Options options = {}) {
-  platform::memory::next_options() = std::move(options);
+App& run_with(const AppContext& context, memory::Options options = {}) {
+  memory::next_options() = std::move(options);
   const int status = run_application(context, recording_hooks());
   EXPECT_EQ(status, 0);
-  App* app = platform::memory::last_app();
+  App* app = memory::last_app();
   EXPECT_NE(app, nullptr);
   return *app;
 }
@@ -76,40 +79,77 @@ TEST(Assembly, RegistersTheFacilitiesInOrderAndTheUpdaterOnlyForAnExactSection) 
 
 TEST(Assembly, RunsSetupThenSavesAtTheExitRequestAndInstallsAtExit) {
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", true)));
-  EXPECT_EQ(app.calls, (std::vector<std::string>{"build_window main", "set_app_menu",
-                                                 "on_menu_event", "start_update_task",
-                                                 "save_window_state", "install_on_exit"}));
-  EXPECT_EQ(app.run_events,
+  // The shell saves at the exit request, and the window-state facility once more on its own.
+  EXPECT_EQ(calls(app),
+            (Calls{"build_window main", "apply_menu", "start_update_task", "capture_window_state",
+                   "capture_window_state", "install_on_exit", "quit_loop 0"}));
+  EXPECT_EQ(memory::record(app).run_events,
             (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
                                        RunEventKind::Exit}));
   EXPECT_EQ(app.version, "1.0.1");
 }
 
+TEST(Assembly, ConfiguredWindowsComeBeforeSetupAndTheLastCloseEndsTheProgram) {
+  platform::ShellConfig config = test::shell_config("https://app.example.com/", false);
+  platform::WindowEntry panel = test::main_entry("https://app.example.com/panel");
+  panel.label = "panel";
+  panel.create = true;
+  config.windows.push_back(panel);
+  memory::Options options;
+  std::vector<RunEventKind> seen_by_then;
+  options.while_running = [&](App& running) {
+    seen_by_then = memory::record(running).run_events;
+    calls(running).clear();
+    ASSERT_TRUE(platform::request_close(running, "panel"));
+    EXPECT_EQ(memory::record(running).run_events, seen_by_then);  // "main" is still open
+    ASSERT_TRUE(platform::request_close(running, "main"));
+  };
+  App& app = run_with(test::context_for(config), std::move(options));
+  EXPECT_EQ(memory::record(app).built.front().entry.label, "panel");
+  EXPECT_EQ(seen_by_then, std::vector<RunEventKind>{RunEventKind::Ready});
+  // The main window's close request saves, then its end ends the program, which saves as at any
+  // exit.
+  EXPECT_EQ(calls(app),
+            (Calls{"close panel", "close main", "capture_window_state", "capture_window_state",
+                   "capture_window_state", "install_on_exit", "quit_loop 0"}));
+  EXPECT_EQ(memory::record(app).run_events,
+            (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
+                                       RunEventKind::Exit}));
+  EXPECT_TRUE(app.windows.empty());
+}
+
 TEST(Assembly, WithoutAnUpdaterSectionTheUpdateTaskNeverStarts) {
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", false)));
-  for (const auto& call : app.calls) EXPECT_NE(call, "start_update_task");
+  for (const auto& call : calls(app)) EXPECT_NE(call, "start_update_task");
 }
 
 TEST(Assembly, WindowStateIsSavedOnlyWhenMainIsAskedToCloseAndFailuresAreIgnored) {
-  platform::memory::Options options;
-  options.faults.save_window_state = "read-only folder";
+  test::TempDir dir;
+  dir.write("blocked", "");  // a file where the configuration folder should be
+  memory::Options options;
+  options.config_dir = (dir.path() / "blocked" / "com.pellora.test").string();
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", true)),
                       std::move(options));
   ASSERT_TRUE(app.registered.window_state);
   EXPECT_EQ(app.registered.window_state->file_name, ".window-state.json");
+  EXPECT_FALSE(platform::save_window_state(app));  // the state file cannot be written
 
-  const int before = app.window_state_saves;
-  platform::memory::fire_window_event(app, {"signin-0", WindowEventKind::CloseRequested});
-  platform::memory::fire_window_event(app, {"main", WindowEventKind::Destroyed});
-  platform::memory::fire_window_event(app, {"main", WindowEventKind::Other});
-  platform::memory::fire_window_event(app, {"Main", WindowEventKind::CloseRequested});
-  EXPECT_EQ(app.window_state_saves, before);
+  // Closing any window but "main" saves nothing (a save always captures the windows first).
+  for (const char* label : {"signin-0", "Main", "main "}) {
+    platform::WindowBuilder other;
+    other.entry.label = label;
+    ASSERT_TRUE(platform::build_window(app, std::move(other)));
+    calls(app).clear();
+    ASSERT_TRUE(platform::request_close(app, label));
+    EXPECT_EQ(calls(app), Calls{"close " + std::string(label)});
+  }
 
-  // The main window is still open after the run (the in-memory loop closes nothing); its close
-  // request saves once and the close goes on although the save fails.
+  // The main window is still open after the run (the exit closes no window); its close request
+  // saves once and the close goes on although the save fails.
   ASSERT_TRUE(platform::window_exists(app, "main"));
+  calls(app).clear();
   EXPECT_TRUE(platform::request_close(app, "main"));
-  EXPECT_EQ(app.window_state_saves, before + 1);
+  EXPECT_EQ(calls(app), (Calls{"close main", "capture_window_state"}));
   EXPECT_FALSE(platform::window_exists(app, "main"));
 }
 
@@ -141,7 +181,7 @@ TEST(Assembly, TheOwnCommandsAreTheSelfUpdatesAndReachTheBridge) {
 }
 
 TEST(Assembly, BuildFailureStopsWithTheBuildMessage) {
-  platform::memory::next_options().faults.build = "cannot open a display";
+  memory::next_options().faults.init = "cannot open a display";
   testing::internal::CaptureStderr();
   const int status = run_application(
       test::context_for(test::shell_config("https://app.example.com/", true)), recording_hooks());
@@ -151,38 +191,58 @@ TEST(Assembly, BuildFailureStopsWithTheBuildMessage) {
 }
 
 // A second start hands over to the running program; without what its windows need the user has
-// been told. Either way the start ends as the backend answered, and nothing of it runs: a setup
+// been told. Either way the start ends as the toolkit answered, and nothing of it runs: a setup
 // or a save here would start a second update check or write over the running program's file.
 TEST(Assembly, AStartThatEndsAtBuildEndsWithItsStatusAndRunsNothing) {
   for (const int status : {0, 3}) {
-    platform::memory::next_options().start_ends = platform::StartEnded{status};
+    memory::next_options().start_ends = platform::StartEnded{status};
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_application(test::context_for(test::shell_config("https://app.example.com/", true)),
                               recording_hooks()),
               status);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << status;
-    App* app = platform::memory::last_app();
+    App* app = memory::last_app();
     ASSERT_NE(app, nullptr);
-    EXPECT_TRUE(app->run_events.empty()) << status;
-    EXPECT_TRUE(app->calls.empty()) << status;  // no window, update task, save or install
-    EXPECT_EQ(app->window_state_saves, 0) << status;
+    // No window, update task, save (which captures the windows first), install or loop.
+    EXPECT_EQ(calls(*app), Calls{}) << status;
+    EXPECT_TRUE(memory::record(*app).run_events.empty()) << status;
   }
+}
+
+// A configured window the toolkit cannot build ends the start before setup, and the loop that
+// never ran takes no tasks.
+TEST(Assembly, AConfiguredWindowThatCannotBeBuiltEndsTheStart) {
+  platform::ShellConfig config = test::shell_config("https://app.example.com/", true);
+  config.windows[0].create = true;
+  memory::next_options().faults.build_window = "no web view";
+  testing::internal::CaptureStderr();
+  const int status = run_application(test::context_for(config), recording_hooks());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "error while building the desktop shell: no web view\n");
+  EXPECT_EQ(status, 1);
+  App* app = memory::last_app();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(calls(*app), Calls{"build_window main"});
+  EXPECT_TRUE(memory::record(*app).run_events.empty());
+  EXPECT_FALSE(platform::post_task(*app, [](App&) {}));
+  EXPECT_FALSE(platform::emit_to(*app, "main", "ping", nullptr));
 }
 
 TEST(Assembly, SetupFailureIsFatalWithTheSetupHookMessage) {
   platform::ShellConfig config = test::shell_config("https://app.example.com/", true);
   config.windows[0].label = "Main";
-  platform::memory::next_options() = {};
+  memory::next_options() = {};
+  testing::internal::CaptureStderr();
   const int status = run_application(test::context_for(config), recording_hooks());
-  EXPECT_NE(status, 0);
-  App* app = platform::memory::last_app();
-  ASSERT_NE(app, nullptr);
-  ASSERT_TRUE(app->setup_error);
-  EXPECT_EQ(*app->setup_error,
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed to setup app: error encountered during setup hook: pellora.json declares no "
-            "window labelled \"main\"");
+            "window labelled \"main\"\n");
+  EXPECT_EQ(status, 1);
+  App* app = memory::last_app();
+  ASSERT_NE(app, nullptr);
   EXPECT_TRUE(app->windows.empty());
-  for (const auto& call : app->calls) EXPECT_NE(call, "start_update_task");
+  EXPECT_EQ(calls(*app), Calls{"quit_loop 1"});
+  EXPECT_TRUE(memory::record(*app).run_events.empty());  // never ready, and no exit sequence
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_platform.h"
 #include "platform/loop_thread.h"
 
 namespace pellora::platform {
@@ -18,6 +19,29 @@ TEST(LoopThreadDeathTest, ACallOffTheLoopThreadStopsTheProgramNamingTheFunction)
         std::thread([] { check_loop_thread("navigate"); }).join();
       },
       "navigate called off the event-loop thread");
+}
+
+// The core records the loop thread when it builds the application, whatever the toolkit.
+TEST(LoopThreadDeathTest, TheCoreChecksItsEntryPointsOnTheThreadThatBuilt) {
+  if (!loop_thread_checked()) GTEST_SKIP() << "built without PELLORA_THREAD_CHECK";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        App& app = memory::make_app(ShellConfig{});
+        std::thread([&] { (void)window_exists(app, "main"); }).join();
+      },
+      "window_exists called off the event-loop thread");
+}
+
+TEST(LoopThread, TasksAndEventsMayComeFromAnyThread) {
+  App& app = memory::make_app(ShellConfig{});
+  bool posted = false, emitted = false;
+  std::thread([&] {
+    posted = post_task(app, [](App&) {});
+    emitted = emit_to(app, "main", "ping", nullptr).ok();
+  }).join();
+  EXPECT_TRUE(posted && emitted);
+  EXPECT_EQ(memory::run_tasks(app), 2);
 }
 
 TEST(LoopThread, TheLoopThreadItselfPasses) {

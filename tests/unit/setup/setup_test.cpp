@@ -24,7 +24,9 @@ constexpr const char* APP = "https://app.example.com/";
 
 UpdateHooks recording_hooks() {
   UpdateHooks hooks;
-  hooks.start_update_task = [](App& app) { app.calls.emplace_back("start_update_task"); };
+  hooks.start_update_task = [](App& app) {
+    memory::record(app).calls.emplace_back("start_update_task");
+  };
   return hooks;
 }
 
@@ -60,8 +62,8 @@ TEST(Setup, RemoteApplicationGetsEveryHandlerTheMenuAndTheUpdateTaskInOrder) {
   auto run = setup(test::shell_config(APP, true), true, dir.path().string());
   ASSERT_TRUE(run.status) << run.status.error();
   App& app = *run.app;
-  EXPECT_EQ(app.calls, (std::vector<std::string>{"build_window main", "set_app_menu",
-                                                 "on_menu_event", "start_update_task"}));
+  EXPECT_EQ(memory::record(app).calls,
+            (std::vector<std::string>{"build_window main", "apply_menu", "start_update_task"}));
   const platform::WindowBuilder& builder = main_builder(app);
   EXPECT_EQ(builder.entry.title, "Pellora");
   EXPECT_TRUE(builder.on_navigation && builder.on_navigation_refused);
@@ -157,8 +159,8 @@ TEST(Setup, WithoutAnHttpsStartAddressOnlyTheNavigationHandlerIsAttached) {
     auto run = setup(test::shell_config(c.address, true), true, dir.path().string());
     ASSERT_TRUE(run.status) << run.status.error();
     App& app = *run.app;
-    EXPECT_EQ(app.calls,
-              (std::vector<std::string>{"build_window main", "set_app_menu", "start_update_task"}));
+    EXPECT_EQ(memory::record(app).calls,
+              (std::vector<std::string>{"build_window main", "apply_menu", "start_update_task"}));
     const platform::WindowBuilder& builder = main_builder(app);
     EXPECT_TRUE(builder.on_navigation);
     EXPECT_FALSE(builder.on_new_window);
@@ -175,7 +177,8 @@ TEST(Setup, WithoutAnHttpsStartAddressOnlyTheNavigationHandlerIsAttached) {
     const url::Url foreign = *url::parse("https://foreign.example.org/a");
     EXPECT_FALSE(builder.on_navigation(foreign));
     builder.on_navigation_refused(foreign);
-    EXPECT_EQ(app.opened_urls, std::vector<std::string>{"https://foreign.example.org/a"});
+    EXPECT_EQ(memory::record(app).opened_urls,
+              std::vector<std::string>{"https://foreign.example.org/a"});
   }
 }
 
@@ -219,13 +222,16 @@ TEST(Setup, ASecondStartBuildsAClosedMainWindowAgainAtTheApplicationAddress) {
 
   // While the main window is open, a second start builds nothing.
   memory::hand_over_second_start(app);
-  EXPECT_EQ(app.windows.size(), 1u);
+  EXPECT_EQ(memory::record(app).built.size(), 1u);
 
   // Closed while a pop-up stays open; its state was saved at the close.
+  platform::WindowBuilder popup;
+  popup.entry.label = "signin-0";
+  ASSERT_TRUE(platform::build_window(app, std::move(popup)));
   ASSERT_TRUE(platform::request_close(app, "main"));
   dir.write(".window-state.json", "{}");
   memory::hand_over_second_start(app);
-  ASSERT_EQ(app.windows.size(), 2u);
+  ASSERT_EQ(memory::record(app).built.size(), 3u);
   EXPECT_EQ(start_address(app), APP);
   const platform::WindowBuilder& again = main_builder(app);
   EXPECT_FALSE(again.entry.maximized);  // the saved state decides
@@ -247,7 +253,7 @@ TEST(Setup, MissingMainFailsWithTheEditionFileName) {
     auto run = setup(config, true);
     ASSERT_FALSE(run.status);
     EXPECT_EQ(run.status.error(), "pellora.json declares no window labelled \"main\"");
-    EXPECT_TRUE(run.app->calls.empty());
+    EXPECT_TRUE(memory::record(*run.app).calls.empty());
   }
 }
 
@@ -268,14 +274,17 @@ TEST(Setup, WindowOrMenuFailureFailsTheSequenceBeforeLaterSteps) {
   auto no_window = setup(test::shell_config(APP, true), true, std::nullopt, window_fault);
   ASSERT_FALSE(no_window.status);
   EXPECT_EQ(no_window.status.error(), "no web view");
-  EXPECT_EQ(no_window.app->calls, std::vector<std::string>{"build_window main"});
+  EXPECT_EQ(memory::record(*no_window.app).calls, std::vector<std::string>{"build_window main"});
 
   memory::Faults menu_fault;
-  menu_fault.set_app_menu = "menu refused";
+  menu_fault.apply_menu = "menu refused";
   auto no_menu = setup(test::shell_config(APP, true), true, std::nullopt, menu_fault);
   ASSERT_FALSE(no_menu.status);
   EXPECT_EQ(no_menu.status.error(), "menu refused");
-  EXPECT_EQ(no_menu.app->calls, (std::vector<std::string>{"build_window main", "set_app_menu"}));
+  EXPECT_EQ(memory::record(*no_menu.app).calls,
+            (std::vector<std::string>{"build_window main", "apply_menu"}));
+  EXPECT_FALSE(no_menu.app->menu);  // a menu the bars refused is not the application's
+  EXPECT_TRUE(no_menu.app->menu_handlers.empty());
 }
 
 TEST(Setup, MissingMainMessageNamesWhateverFileTheEditionCameFrom) {
