@@ -141,6 +141,23 @@ def cpu_ms(pid):
     return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
 
 
+def group_processes(pgid):
+    """(pid, name) of every live process of a process group: the program and the engine's web and
+    network processes that it started, which inherit its group."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                head, _, rest = f.read().rpartition(")")
+        except OSError:
+            continue
+        if int(rest.split()[2]) == pgid:
+            found.append((int(entry), head.partition("(")[2]))
+    return found
+
+
 def memory_kb(pid):
     """PSS and anonymous memory of a process (smaps_rollup), in kB."""
     values = {}

@@ -7,8 +7,11 @@ feed host's upstream is the harness's own fixture server. Each contender starts 
 (cold) and again on the same profile (warm); the contenders take turns in a rotating order, on a
 quiet machine and beside a fixed number of busy loops on the measured cores. A start is timed from
 spawn to the application's own "rendered" beacon (its data is on screen and a frame is painted),
-as the app host receives it. The relay's and the app host's logs give the connections, round trips
-and requests of every start.
+as the app host receives it, and also to that moment by the page's own clock (the beacon's time
+stamp), which leaves out the beacon's own trip: an engine that sends it on a new connection pays
+that connection's handshakes after the page is already on screen. The relay's and the app host's
+logs give the connections, round trips and requests of every start, and whether the beacon came
+on a connection of its own ("beacon+c").
 
 Settings (environment, which the harness passes into its namespaces):
   PELLORA_NET_ROUNDS     rounds (each: every contender cold and warm, in each mode), default 10
@@ -105,6 +108,7 @@ def one_start(w, name, profile, app, relay, cores, log):
     since_app = len(app.poll())
     since_relay = len(relay.poll())
     spawned_ns = time.monotonic_ns()
+    spawned_wall_ms = time.time() * 1000.0
     proc = c.spawn(argv, env, w.home, log, cores)
     try:
         def rendered():
@@ -133,8 +137,14 @@ def one_start(w, name, profile, app, relay, cores, log):
                 last = direction
     before = [e for e in opened.values() if e["accept_ns"] <= rendered_ns]
     requests = [e for e in app.poll()[since_app:] if e.get("ev") == "req" and int(e["t"]) <= rendered_ns]
+    # The page's own clock at the moment it had its data on screen and a frame painted: what the
+    # user sees, without the beacon's own trip to the app host (which may need a connection of its
+    # own, and its handshakes, while the page's connections stay idle).
+    painted_ms = json.loads(beacon["body"])["wall"] - spawned_wall_ms
     return {
         "ms": (rendered_ns - spawned_ns) / 1e6,
+        "painted_ms": painted_ms,
+        "beacon_on_new_connection": not any(r["conn"] == beacon["conn"] for r in requests),
         "connections": len(before),
         "connections_by_host": {h: sum(1 for e in before if e["sni"] == h)
                                 for h in sorted({str(e["sni"]) for e in before})},
@@ -206,12 +216,24 @@ def report(runs, names, rounds, proto, delay, cores, busy):
                 rows.append(("bare-switch / bare", [a["ms"] / b["ms"] for a, b in
                                                     zip(by_name["bare-switch"][kind], by_name["bare"][kind])], True))
             c.print_table("%s, %s start" % (mode, kind), rows)
-            print("%-34s %9s %9s %9s" % ("per start (median)", "conns", "flights", "requests"))
+            rows = [("%s (ms)" % n, [r["painted_ms"] for r in by_name[n][kind]], False)
+                    for n in names]
+            if "release" in names:
+                for other in names:
+                    if other != "release":
+                        rows.append(("release / %s" % other,
+                                     [a["painted_ms"] / b["painted_ms"] for a, b in
+                                      zip(by_name["release"][kind], by_name[other][kind])], True))
+            c.print_table("%s, %s start: spawn to the painted data by the page's own clock"
+                          % (mode, kind), rows)
+            print("%-34s %9s %9s %9s %9s" % ("per start (median)", "conns", "flights", "requests",
+                                             "beacon+c"))
             for n in names:
                 rs = by_name[n][kind]
                 med = lambda key: c.summary([r[key] for r in rs])[1]
-                print("%-34s %9.1f %9.1f %9.1f   e.g. %s %s" % (
+                print("%-34s %9.1f %9.1f %9.1f %6d/%-2d   e.g. %s %s" % (
                     n, med("connections"), med("round_trips"), med("requests"),
+                    sum(1 for r in rs if r["beacon_on_new_connection"]), len(rs),
                     rs[-1]["connections_by_host"], rs[-1]["requests_by_host"]))
     out = os.environ.get("PELLORA_BENCH_JSON")
     if out:

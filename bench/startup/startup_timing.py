@@ -10,7 +10,10 @@ busy loops on the measured cores. Each start is timed from spawn to
   - load: the fixture page's "loaded" beacon, which its own load event sends;
 and measured in its first process (the UI process; chromium's browser process):
   - cpu: user and system CPU time when the beacon arrives, and per thread (named by the thread's
-    name) for the release program;
+    name) for the programs other than chromium;
+  - cpu_all: the CPU time then of every live process of the start's process group (the engine's
+    web and network processes beside the first), per process name, and per thread of the engine's
+    processes ("process/thread"), so that work the program makes them do shows where it is done;
   - pss, anon: proportional set size and anonymous memory 3 s after the beacon;
   - largest: the resident memory of the largest mapping of no file then (smaps).
 Paired ratios (release / other, same round and mode) are the figures to read: on a shared machine
@@ -121,7 +124,11 @@ def thread_cpu_ms(pid):
     count), summed over threads of one name. Threads that have ended are in the process's total
     only."""
     by_name = {}
-    for tid in os.listdir("/proc/%d/task" % pid):
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return by_name  # the process has just ended
+    for tid in tids:
         try:
             with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
                 name = f.read().strip()
@@ -142,7 +149,16 @@ def start_once(w, watcher, name, cores, log, measure_memory):
     try:
         loaded = w.wait_loaded(since=mark, href=APP_URL, timeout=LOAD_TIMEOUT)
         cpu = c.cpu_ms(proc.pid)
-        threads = thread_cpu_ms(proc.pid) if name not in ("chromium",) else {}
+        own = thread_cpu_ms(proc.pid)
+        threads = dict(own) if name != "chromium" else {}
+        processes = {}
+        for pid, process in c.group_processes(proc.pid):
+            by_thread = own if pid == proc.pid else thread_cpu_ms(pid)
+            processes[process] = processes.get(process, 0.0) + sum(by_thread.values())
+            if pid != proc.pid and name != "chromium":
+                for thread, ms in by_thread.items():
+                    key = process + "/" + thread
+                    threads[key] = threads.get(key, 0.0) + ms
         check(loaded.query.get("top") == "1", "%s loaded the app page in a frame" % name)
         mapped = watcher.first_after(spawned, LOAD_TIMEOUT)
         memory = {}
@@ -153,7 +169,8 @@ def start_once(w, watcher, name, cores, log, measure_memory):
             if os.environ.get("PELLORA_STARTUP_SMAPS") == "1":
                 shutil.copy("/proc/%d/smaps" % proc.pid, os.path.join(w.out, name + ".smaps"))
         return {"map": (mapped - spawned) * 1000.0, "load": (loaded.time - spawned) * 1000.0,
-                "cpu": cpu, "threads": threads, "pss": memory.get("Pss"),
+                "cpu": cpu, "threads": threads, "processes": processes,
+                "cpu_all": sum(processes.values()), "pss": memory.get("Pss"),
                 "anon": memory.get("Anonymous"), "largest": memory.get("largest")}
     finally:
         c.stop(proc, gentle=False)
@@ -201,8 +218,8 @@ def report(runs, names, rounds, cores, busy):
           "load event; PSS, anonymous memory and the largest mapping of no file %.0f s after it"
           % MEMORY_AFTER)
     for mode, by_name in runs.items():
-        for key, unit in (("map", "ms"), ("load", "ms"), ("cpu", "ms"), ("pss", "kB"),
-                          ("anon", "kB"), ("largest", "kB")):
+        for key, unit in (("map", "ms"), ("load", "ms"), ("cpu", "ms"), ("cpu_all", "ms"),
+                          ("pss", "kB"), ("anon", "kB"), ("largest", "kB")):
             rows = [("%s %s (%s)" % (n, key, unit), [r[key] for r in by_name[n] if r[key]], False)
                     for n in names]
             for other in names:
@@ -213,6 +230,11 @@ def report(runs, names, rounds, cores, busy):
                 rows.append(("%s release / %s" % (key, other), [a / b for a, b in pairs], True))
             c.print_table("%s: %s" % (mode, key), rows)
         for n in names:
+            processes = sorted({p for r in by_name[n] for p in r["processes"]})
+            if processes:
+                c.print_table("%s: %s's processes, CPU to the load event (ms)" % (mode, n),
+                              [(p, [r["processes"].get(p, 0.0) for r in by_name[n]], False)
+                               for p in processes])
             threads = sorted({t for r in by_name[n] for t in r["threads"]})
             if threads:
                 c.print_table("%s: %s's live threads, CPU to the load event (ms)" % (mode, n),

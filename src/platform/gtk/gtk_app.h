@@ -94,6 +94,7 @@ struct NativeWindow {
   bool position_requested = false;  // ...and the page's window.open named one (0,0 included)
   std::string opener_label;         // the window whose page asked for this one, if any
   std::optional<Point> explicit_position;
+  bool close_requested = false;  // a close is on its way: GTK delivers it from its loop
   // The address of the document the web view shows: set when a load commits, so it does not turn
   // to a new address while that address is still loading and the old document still runs. Empty
   // until the first document commits.
@@ -204,6 +205,9 @@ void watch_open_requests(WebKitUserContentManager* manager);
 // Keeps a live window's page area when chrome `added` pixels high has just been put above it (or
 // taken away, when negative): the window's height and size limits change by that much.
 void grow_for_chrome(Window& window, int added);
+// The window's ordinary close, as its close button asks for it; a close already on its way is not
+// asked for again.
+void close_window(Window& window);
 
 // menu_bar.cpp
 void attach_menu_bar(App& app, Window& window);

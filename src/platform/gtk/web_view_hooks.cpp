@@ -397,8 +397,7 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
 
 // window.close() that the engine permits is an ordinary close of the window.
 void on_close(WebKitWebView*, gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  gtk_window_close(window->window);
+  close_window(*static_cast<Window*>(data));
 }
 
 PermissionKind kind_of(WebKitPermissionRequest* request) {

@@ -294,6 +294,18 @@ void grow_for_chrome(Window& window, int added) {
   gtk_window_resize(window.window, width, std::clamp(height + added, 1, tallest(window.window)));
 }
 
+void close_window(Window& window) {
+  // GTK queues each request on its own, and a second one queued before the first was delivered
+  // would reach the window after it is gone.
+  if (window.close_requested) return;
+  window.close_requested = true;
+  // GTK drops a close request for a window that was never shown (it has no window of the display
+  // system to send the request to yet): such a window would stay for good, and the program with
+  // it. Realized, it takes the same close as a shown one.
+  gtk_widget_realize(GTK_WIDGET(window.window));
+  gtk_window_close(window.window);
+}
+
 }  // namespace gtk
 
 namespace native {
@@ -394,7 +406,7 @@ Status run_script(App& app, std::string_view label, std::string_view script) {
 }
 
 void close(App& app, std::string_view label) {
-  if (gtk::Window* window = gtk::find_window(app, label)) gtk_window_close(window->window);
+  if (gtk::Window* window = gtk::find_window(app, label)) gtk::close_window(*window);
 }
 
 }  // namespace native
