@@ -14,6 +14,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -233,9 +234,20 @@ struct BuildInputs {
   std::string version;                      // the program's version text
 };
 
-// A second start of the same application for the same user does not build: it hands over to the
-// running program (which brings its main window to the front) and ends the process with status 0.
-Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs);
+// A start of the program that ends at build, before any window exists, and the status the process
+// then ends with: a second start of the same application for the same user has handed over to the
+// running program, which brings its main window to the front (0); or the system lacks what every
+// window needs, and the user has been told so (the backend's own status, not 0).
+struct StartEnded {
+  int exit_status = 0;
+};
+// What build made of this start: the application, whose event loop is to run, or the start's end.
+// After a start that ended, the caller runs nothing more of the application: no window, no setup
+// hook, no window-state save, which would write over the running program's file.
+using BuildOutcome = std::variant<App*, StartEnded>;
+
+Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder,
+                           BuildInputs inputs);
 // Runs the event loop; returns the process exit status when the loop has ended.
 int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event);
 

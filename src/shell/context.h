@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "platform/acl/permission_table.h"
 #include "platform/config.h"
 #include "platform/local_content.h"
@@ -41,10 +42,12 @@ std::optional<platform::RgbaImage> load_default_window_icon();
 namespace pellora::shell {
 
 // Creates the context on a dedicated thread with an 8 MiB stack and waits for it. The edition's
-// record is built there so a large generated record never strains the main thread's stack. On
-// failure it writes the message to standard error and ends the process ("unable to create thread
-// with 8MiB stack"; status 101 when creating the record itself failed).
-AppContext create_context_on_thread();
+// record is built there so a large generated record never strains the main thread's stack. A
+// failure is the one line `run` writes before it ends with CONTEXT_FAILURE_STATUS ("unable to
+// create thread with 8MiB stack", or what creating the record itself failed on).
+Result<AppContext> create_context_on_thread();
+
+inline constexpr int CONTEXT_FAILURE_STATUS = 101;
 
 inline constexpr std::size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
 

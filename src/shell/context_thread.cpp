@@ -1,11 +1,9 @@
 #include <pthread.h>
 
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 
-#include "base/log.h"
 #include "shell/context.h"
 
 namespace pellora::shell {
@@ -28,14 +26,9 @@ void* make_context(void* arg) {
   return nullptr;
 }
 
-[[noreturn]] void stop(const char* message, int status) {
-  log_line(message);
-  std::exit(status);
-}
-
 }  // namespace
 
-AppContext create_context_on_thread() {
+Result<AppContext> create_context_on_thread() {
   ContextJob job;
   pthread_attr_t attr;
   pthread_t thread;
@@ -43,12 +36,9 @@ AppContext create_context_on_thread() {
                  pthread_attr_setstacksize(&attr, CONTEXT_THREAD_STACK) == 0 &&
                  pthread_create(&thread, &attr, make_context, &job) == 0;
   pthread_attr_destroy(&attr);
-  if (!started) stop("unable to create thread with 8MiB stack", 101);
+  if (!started) return fail("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);
-  if (!job.context) {
-    std::string line = "failed to create the generated configuration: " + job.error;
-    stop(line.c_str(), 101);
-  }
+  if (!job.context) return fail("failed to create the generated configuration: " + job.error);
   return std::move(*job.context);
 }
 

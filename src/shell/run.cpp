@@ -1,21 +1,18 @@
 #include "shell/run.h"
 
 #include <utility>
+#include <variant>
 
 #include "base/log.h"
+#include "platform/window_state/filter.h"
 #include "shell/context.h"
 #include "shell/preconnect.h"
 #include "shell/setup.h"
-#include "shell/signin_popup.h"
 
 namespace pellora::shell {
 
 bool has_updater_section(const platform::ShellConfig& config) {
   return platform::find_plugin_section(config, "updater") != nullptr;
-}
-
-bool tracked_by_window_state(std::string_view label) {
-  return !label.starts_with(SIGNIN_LABEL_PREFIX);
 }
 
 int run_application(const AppContext& context, UpdateHooks hooks) {
@@ -29,9 +26,10 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   platform::register_command_handler(*builder, hooks.commands);
   platform::register_http(*builder);
   platform::register_opener(*builder);
+  // Every window but the sign-in pop-ups, which are numbered anew in each run.
   platform::register_window_state(
-      *builder,
-      {std::string(platform::window_state::WINDOW_STATE_FILE_NAME), tracked_by_window_state});
+      *builder, {std::string(platform::window_state::WINDOW_STATE_FILE_NAME),
+                 [](std::string_view label) { return platform::window_state::is_tracked(label); }});
   platform::register_setup(*builder, [has_updater, name = context.package.name, hooks,
                                       backends = backend_hosts(context.permissions)](
                                          platform::App& app) {
@@ -53,14 +51,19 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
   inputs.local_content = &context.local_content;
   inputs.default_icon = context.default_window_icon ? &*context.default_window_icon : nullptr;
   inputs.version = context.package.version.text;
-  Result<platform::App*> app = platform::build(std::move(builder), std::move(inputs));
-  if (!app) {
-    log_line(std::string(platform::BUILD_FAILURE) + ": " + app.error());
+  Result<platform::BuildOutcome> built = platform::build(std::move(builder), std::move(inputs));
+  if (!built) {
+    log_line(std::string(platform::BUILD_FAILURE) + ": " + built.error());
     return 1;
   }
+  // A start that ended at build (handed over to the running program, or without what its windows
+  // need) ends the process as it is: nothing of the application runs, so no setup, no update
+  // check and no window-state save.
+  if (const auto* ended = std::get_if<platform::StartEnded>(&*built)) return ended->exit_status;
+  platform::App& app = *std::get<platform::App*>(*built);
 
-  return platform::run_event_loop(**app, [install = hooks.install_on_exit](
-                                             platform::App& running, platform::RunEventKind kind) {
+  return platform::run_event_loop(app, [install = hooks.install_on_exit](
+                                           platform::App& running, platform::RunEventKind kind) {
     switch (kind) {
       case platform::RunEventKind::ExitRequested:
         // The exit is never vetoed.
@@ -77,8 +80,12 @@ int run_application(const AppContext& context, UpdateHooks hooks) {
 
 int run() {
   // The context lives as long as the process: the application keeps pointers into it.
-  static const AppContext context = create_context_on_thread();
-  return run_application(context, real_update_hooks());
+  static const Result<AppContext> context = create_context_on_thread();
+  if (!context) {
+    log_line(context.error());
+    return CONTEXT_FAILURE_STATUS;
+  }
+  return run_application(*context, real_update_hooks());
 }
 
 }  // namespace pellora::shell

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,7 +128,13 @@ Result<App*> build_app(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builde
   BuildInputs inputs;
   inputs.config = &config;
   inputs.version = "1.0.1";
-  return build(std::move(builder), inputs);
+  Result<BuildOutcome> outcome = build(std::move(builder), inputs);
+  if (!outcome) return fail(outcome.error());
+  // Another program of the same identifier, or no web runtime, would end the start here.
+  if (const auto* ended = std::get_if<StartEnded>(&*outcome)) {
+    return fail("the start ended at build with status " + std::to_string(ended->exit_status));
+  }
+  return std::get<App*>(*outcome);
 }
 
 ShellConfig contract_config() {

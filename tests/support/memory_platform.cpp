@@ -1,6 +1,7 @@
 #include "memory_platform.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "platform/bridge/backend.h"
 #include "platform/core/native.h"
+#include "platform/core/requested_place.h"
 
 namespace pellora::platform {
 
@@ -17,6 +19,7 @@ struct NativeApp {
   memory::Record record;
   // Any thread may post; the tasks run on the thread that runs them (the loop's, in tests).
   std::mutex tasks_mutex;
+  std::condition_variable task_posted;
   std::deque<std::function<void()>> tasks;
   bool loop_quit = false;
 };
@@ -56,20 +59,6 @@ void run_until_idle(App& app) {
   }
 }
 
-// The window-state tracker, as the backends open it at build: the file in the configuration
-// folder, empty (never saved) when the folder is unknown.
-void open_window_state(App& app) {
-  if (!app.registered.window_state) return;
-  const WindowStateOptions& options = *app.registered.window_state;
-  std::filesystem::path file;
-  if (auto dir = app_config_dir(app)) file = std::filesystem::path(*dir) / options.file_name;
-  window_state::WindowFilter filter;
-  if (options.filter) {
-    filter = [f = options.filter](std::string_view label) { return f(label); };
-  }
-  app.window_state = window_state::open_window_state(file.string(), std::move(filter));
-}
-
 }  // namespace
 
 namespace memory {
@@ -84,9 +73,10 @@ App& make_app(const ShellConfig& config, Options options) {
   pending_options() = std::move(options);
   BuildInputs inputs;
   inputs.config = &complete;
-  Result<App*> app = build(make_builder(), std::move(inputs));
-  if (!app) throw std::runtime_error("the in-memory application was not built: " + app.error());
-  return **app;
+  Result<BuildOutcome> built = build(make_builder(), std::move(inputs));
+  if (!built) throw std::runtime_error("the in-memory application was not built: " + built.error());
+  if (!std::holds_alternative<App*>(*built)) throw std::runtime_error("the start ended at build");
+  return *std::get<App*>(*built);
 }
 
 Record& record(App& app) { return native_of(app).record; }
@@ -133,14 +123,14 @@ Window* find_window(App& app, std::string_view label) {
 
 namespace native {
 
-Status init_app(App& app, const BuildInputs&) {
+Result<std::optional<StartEnded>> init_app(App& app, const BuildInputs&) {
   app.native = {new NativeApp(), [](NativeApp* part) { delete part; }};
   memory::Options& options = native_of(app).record.options;
   options = std::exchange(pending_options(), memory::Options{});
   if (options.faults.init) return fail(*options.faults.init);
   latest_app() = &app;
-  open_window_state(app);
-  return ok();
+  if (options.start_ends) return options.start_ends;  // before anything a running start opens
+  return std::optional<StartEnded>{};
 }
 
 void prepare_loop(App& app) {
@@ -156,8 +146,22 @@ void queue_setup(App& app) {
 }
 
 void run_loop(App& app) {
-  run_until_idle(app);
   NativeApp& native = native_of(app);
+  if (native.record.options.run_until_quit) {
+    // As a real loop: it waits for tasks from any thread until something ends it.
+    while (!native.loop_quit) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(native.tasks_mutex);
+        native.task_posted.wait(lock, [&] { return !native.tasks.empty(); });
+        task = std::move(native.tasks.front());
+        native.tasks.pop_front();
+      }
+      task();
+    }
+    return;
+  }
+  run_until_idle(app);
   if (!native.loop_quit && native.record.options.while_running) {
     native.record.options.while_running(app);
   }
@@ -175,8 +179,11 @@ void setup_ran(App&) {}
 
 bool post(App& app, std::function<void()> task) {
   NativeApp& native = native_of(app);
-  std::lock_guard lock(native.tasks_mutex);
-  native.tasks.push_back(std::move(task));
+  {
+    std::lock_guard lock(native.tasks_mutex);
+    native.tasks.push_back(std::move(task));
+  }
+  native.task_posted.notify_one();
   return true;
 }
 
@@ -195,8 +202,25 @@ Status build_window(App& app, Window& window, WindowBuilder builder) {
   builder.on_new_window = window.on_new_window;
   builder.on_permission = window.on_permission;
   record.built.push_back(builder);
-  window.native = {new NativeWindow{std::move(builder), {}, {}},
+  const WindowEntry& entry = builder.entry;
+  // Placed as a window system without a window manager places it: where it was asked to go, else
+  // centred on the one screen when the entry says so, else the screen's corner.
+  window_state::WindowGeometry place;
+  place.width = static_cast<std::uint32_t>(entry.width);
+  place.height = static_cast<std::uint32_t>(entry.height);
+  if (std::optional<Point> requested = core::requested_place(builder)) {
+    place.x = static_cast<std::int32_t>(requested->x);
+    place.y = static_cast<std::int32_t>(requested->y);
+  } else if (entry.center) {
+    place.x = (memory::SCREEN_WIDTH - static_cast<std::int32_t>(place.width)) / 2;
+    place.y = (memory::SCREEN_HEIGHT - static_cast<std::int32_t>(place.height)) / 2;
+  }
+  place.maximized = entry.maximized;
+  place.fullscreen = entry.fullscreen;
+  place.decorated = entry.decorations;
+  window.native = {new NativeWindow{std::move(builder), {}, {}, place, false},
                    [](NativeWindow* part) { delete part; }};
+  window.native->shown = core::restore_window(app, *window.native, window.label, entry.visible);
   return ok();
 }
 
@@ -248,8 +272,22 @@ Status open_with_default_handler(App& app, const std::string& address) {
   return ok();
 }
 
-// The in-memory windows have no geometry of their own: the tracker keeps what it read.
-void capture_window_state(App& app) { note(app, "capture_window_state"); }
+std::optional<window_state::WindowGeometry> read_geometry(App& app, NativeWindow& window) {
+  note(app, "read_geometry " + window.builder.entry.label);
+  if (!window.shown) return std::nullopt;
+  window_state::WindowGeometry now = window.geometry;
+  if (!now.maximized && !now.fullscreen) {
+    now.prev_x = now.x;
+    now.prev_y = now.y;
+  }
+  return now;
+}
+
+void apply_geometry(App&, NativeWindow& window, const window_state::WindowGeometry& geometry) {
+  const bool visible = window.geometry.visible;  // applying neither shows nor hides
+  window.geometry = geometry;
+  window.geometry.visible = visible;
+}
 
 }  // namespace native
 

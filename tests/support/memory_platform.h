@@ -4,10 +4,12 @@
 // backends, and every function of platform/app.h is the core's. What the core asks of the toolkit
 // is recorded (memory::record): the calls in order, every window with the builder it was made
 // from, its loads and scripts, the addresses handed to the default handler, the scripts the bridge
-// ran in pages, the run events. Posted tasks wait for memory::run_tasks or the event loop. It
-// answers no window or web-view queries of the script bridge: it has no windows to measure. Link
+// ran in pages, the run events. Its windows sit on one pretend screen with the geometry they were
+// placed at or given back, which the window state reads. Posted tasks wait for memory::run_tasks
+// or the event loop. It answers no window or web-view queries of the script bridge. Link
 // `pellora_platform_memory` in place of a backend.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "platform/app.h"
 #include "platform/core/core_app.h"
+#include "platform/window_state/geometry.h"
 
 namespace pellora::platform {
 
@@ -25,11 +28,16 @@ struct NativeWindow {
   WindowBuilder builder;                 // as the core handed it over
   std::vector<std::string> navigations;  // serialised targets of the loads
   std::vector<std::string> scripts;      // scripts run in its page
+  window_state::WindowGeometry geometry;  // where it is and how large its page area is
+  bool shown = false;                     // on the pretend screen
 };
 
 namespace memory {
 
 using Window = NativeWindow;
+
+// The one screen the in-memory windows are placed on.
+constexpr std::int32_t SCREEN_WIDTH = 1600, SCREEN_HEIGHT = 1200;
 
 // Failures of the toolkit a test can ask for; unset means success.
 struct Faults {
@@ -48,12 +56,18 @@ struct Options {
   // Runs inside the event loop once the tasks that setup left are done, before the loop ends the
   // way a user closing the program ends it.
   std::function<void(App&)> while_running;
+  // The event loop waits for tasks posted from any thread until something ends it, as a real
+  // loop does, instead of ending once idle.
+  bool run_until_quit = false;
+  // Set: opening the toolkit answers that the start ends with this, as a backend does for a second
+  // start or without what its windows need; the application (last_app) stays to be read.
+  std::optional<StartEnded> start_ends;
 };
 
 struct Record {
   Options options;
   // Each toolkit call, in order: "build_window main", "load main https://...", "run_script main",
-  // "close main", "apply_menu", "open https://...", "capture_window_state", "quit_loop 0".
+  // "close main", "apply_menu", "open https://...", "read_geometry main", "quit_loop 0".
   std::vector<std::string> calls;
   std::vector<WindowBuilder> built;  // every window whose toolkit part was built, in order
   std::vector<std::string> opened_urls;

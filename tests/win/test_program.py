@@ -193,12 +193,32 @@ class ProgramTest(unittest.TestCase):
             self.assertTrue(folders[-1].lower().endswith(
                 rf"\\appdata\\local\\{IDENTIFIER}\\webview2"), folders)
 
+    def test_without_a_runtime_the_user_is_told_and_the_program_ends_with_3(self):
+        with wine_world() as world:
+            program = world.start_program(PROGRAM, runtime=False)
+            box = world.find_window()  # the message box carries the product's name
+            time.sleep(0.5)
+            world.xdotool("windowactivate", "--sync", box)
+            world.xdotool("key", "--window", box, "n")  # no browser for the download page
+            try:
+                status = program.wait(timeout=30)
+            except Exception:
+                program.kill()
+                raise
+            self.assertEqual(status, 3, "the status of a program that found no runtime")
+            # It ended before anything of the application ran: nothing in the user's folders.
+            self.assertFalse(os.path.exists(world.config_dir()), "the configuration folder")
+            self.assertFalse(os.path.exists(world.local(IDENTIFIER)), "the web profile folder")
+
     def test_second_start_hands_over_and_exits_0(self):
         with wine_world() as world:
             first = world.start_program(PROGRAM)
             world.find_window()
             second = world.start_program(PROGRAM)
             self.assertEqual(second.wait(timeout=30), 0)
+            # It ended before anything of the application ran: no window state was saved over
+            # the running program's (which writes its own only when it ends).
+            self.assertFalse(os.path.exists(world.state_file()), "a window-state file")
             self.assertIsNone(first.poll(), "the running program goes on")
             windows = world.xdotool("search", "--onlyvisible", "--name", "^Pellora$").split()
             self.assertEqual(len(windows), 1)

@@ -161,9 +161,10 @@ class WineWorld:
         shutil.copy(dll, folder)
         self.register_webview2_runtime()
 
-    def start_program(self, path, *args, env=None):
-        """Starts a Windows program; `env` adds variables to its environment."""
-        if not self.webview2_runtime:
+    def start_program(self, path, *args, env=None, runtime=True):
+        """Starts a Windows program; `env` adds variables to its environment. Without `runtime`
+        the machine has no WebView2 runtime (unless an earlier start installed it)."""
+        if runtime and not self.webview2_runtime:
             self.install_simulated_webview2_runtime(path)
             self.webview2_runtime = True
         program = subprocess.Popen(["wine", path, *args], env={**self.env, **(env or {})},

@@ -61,7 +61,8 @@ void request_exit(App& app, int status) {
 
 }  // namespace core
 
-Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, BuildInputs inputs) {
+Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder,
+                           BuildInputs inputs) {
   if (!inputs.config) return fail("no configuration record was given");
   if (inputs.config->identifier.empty()) return fail("the configuration names no identifier");
   record_loop_thread();   // the thread that builds the application runs its loop
@@ -74,9 +75,13 @@ Result<App*> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder, B
   app->bridge =
       bridge::make_bridge(app->registered, app->permissions,
                           facility_list(app->registered, app_functions()), bridge::backend_parts());
-  if (Status status = native::init_app(*app, inputs); !status) return fail(status.error());
+  auto initialised = native::init_app(*app, inputs);
+  if (!initialised) return fail(initialised.error());
+  // A start that ended keeps its record to the end of the process, as a built one does: what the
+  // toolkit made of it so far may point into it.
+  if (const std::optional<StartEnded>& ended = *initialised) return BuildOutcome{*ended};
   core::open_window_state(*app);
-  return app;
+  return BuildOutcome{app};
 }
 
 int run_event_loop(App& app, std::function<void(App&, RunEventKind)> on_run_event) {

@@ -115,7 +115,7 @@ void forget_listeners(App& app, std::string_view label);
 // Opens the tracker when the window-state facility is registered; at build, once the toolkit is up.
 void open_window_state(App& app);
 // Whether the window with the label is tracked: only such a window is restored and reported on.
-bool tracks_window(const App& app, std::string_view label);
+bool is_tracked(const App& app, std::string_view label);
 // For a window that is built, sized and placed from its entry and not shown yet: puts its saved
 // geometry back (native::apply_geometry) when it is tracked and has one. Returns whether it is to
 // be shown: the configured visibility, or a saved one that shows a window the entry keeps hidden.

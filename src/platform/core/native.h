@@ -17,7 +17,10 @@ namespace pellora::platform::native {
 
 // Called by build once the shared part is filled in, on the thread that will run the loop: opens
 // the toolkit, makes app.native and whatever every window needs before the first one is built.
-Status init_app(App& app, const BuildInputs& inputs);
+// Answers how this start ends instead when it ends here (another program of the user's took it
+// over, or the system lacks what every window needs and the user has been told); unset when the
+// application goes on to its event loop.
+Result<std::optional<StartEnded>> init_app(App& app, const BuildInputs& inputs);
 // Called by run_event_loop before the configured windows are built.
 void prepare_loop(App& app);
 // Has core::run_setup run from the event loop once it runs.

@@ -12,7 +12,7 @@ namespace pellora::platform::core {
 namespace {
 
 window_state::WindowStateTracker* tracker_for(App& app, std::string_view label) {
-  if (!app.window_state || !window_state::tracks(*app.window_state, label)) return nullptr;
+  if (!is_tracked(app, label)) return nullptr;
   return &*app.window_state;
 }
 
@@ -30,8 +30,8 @@ void open_window_state(App& app) {
   app.window_state = window_state::open_window_state(std::move(file), std::move(filter));
 }
 
-bool tracks_window(const App& app, std::string_view label) {
-  return app.window_state && window_state::tracks(*app.window_state, label);
+bool is_tracked(const App& app, std::string_view label) {
+  return app.window_state && window_state::is_tracked(label, app.window_state->filter);
 }
 
 bool restore_window(App& app, NativeWindow& window, std::string_view label,

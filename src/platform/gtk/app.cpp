@@ -1,4 +1,5 @@
 // The toolkit's part of the application: GTK and its main loop, the default icon, the folders.
+#include <optional>
 #include <utility>
 
 #include "platform/facility_list.h"
@@ -21,7 +22,7 @@ gtk::Ref<GdkPixbuf> pixbuf_from(const RgbaImage& image) {
 
 namespace native {
 
-Status init_app(App& app, const BuildInputs& inputs) {
+Result<std::optional<StartEnded>> init_app(App& app, const BuildInputs& inputs) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail(
         "cannot open a display: GTK could not be initialised (is DISPLAY or "
@@ -29,7 +30,7 @@ Status init_app(App& app, const BuildInputs& inputs) {
   }
   const bool drawn_without_gpu = gtk::choose_renderer();
   app.native = {new NativeApp(), [](NativeApp* part) { delete part; }};
-  gtk::claim_single_instance(app);
+  if (std::optional<StartEnded> ended = gtk::claim_single_instance(app)) return ended;
   if (inputs.default_icon) {
     if (const gtk::Ref<GdkPixbuf> icon = pixbuf_from(*inputs.default_icon)) {
       gtk_window_set_default_icon(icon);
@@ -37,7 +38,7 @@ Status init_app(App& app, const BuildInputs& inputs) {
   }
   if (Status status = gtk::init_web_context(app); !status) return fail(status.error());
   if (drawn_without_gpu) gtk::start_gl_driver_load(app);
-  return ok();
+  return std::optional<StartEnded>{};
 }
 
 void prepare_loop(App& app) { gtk::watch_exit_signals(app); }

@@ -184,8 +184,8 @@ void add_blocked_notification_script(App& app, WebKitUserContentManager* manager
 
 // single_instance.cpp
 // Takes the application identifier on the session bus. When another program holds it already, asks
-// that one to bring its main window to the front and ends this process with status 0.
-void claim_single_instance(App& app);
+// that one to bring its main window to the front, and answers that this start ends with status 0.
+std::optional<StartEnded> claim_single_instance(App& app);
 
 // exit_signals.cpp
 // SIGTERM, SIGHUP and SIGINT end the program as Quit does, from the event loop.

@@ -1,8 +1,7 @@
 // One running program per user: the application identifier is the program's name on the session
 // bus. A second start hands over to the first, which brings its main window to the front, and
 // ends; two programs on the same files would both check for updates and both install on quit.
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "platform/gtk/gtk_app.h"
@@ -32,25 +31,25 @@ void on_activate(GApplication*, gpointer data) {
 
 }  // namespace
 
-void claim_single_instance(App& app) {
-  if (!g_application_id_is_valid(app.config.identifier.c_str())) return;
+std::optional<StartEnded> claim_single_instance(App& app) {
+  if (!g_application_id_is_valid(app.config.identifier.c_str())) return std::nullopt;
   auto application = Ref<GApplication>::adopt(
       g_application_new(app.config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   g_autoptr(GError) error = nullptr;
   // Without a session bus the program runs on its own, as before: nothing to hand over to.
-  if (!g_application_register(application, nullptr, &error)) return;
+  if (!g_application_register(application, nullptr, &error)) return std::nullopt;
   if (g_application_get_is_remote(application)) {
     g_application_activate(application);
+    // Sent now: this start ends without another turn of a main loop that would send it.
     if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    application = {};  // std::exit runs no destructor of this frame
-    std::fflush(nullptr);
-    std::exit(0);
+    return StartEnded{0};
   }
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
   // Held for the life of the process: it owns the bus name.
   app.native->application = std::move(application);
+  return std::nullopt;
 }
 
 }  // namespace gtk

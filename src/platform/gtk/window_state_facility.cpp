@@ -7,7 +7,7 @@ namespace pellora::platform {
 namespace gtk {
 
 void watch_window_state(App& app, Window& window) {
-  if (!core::tracks_window(app, window.shared->label)) return;
+  if (!core::is_tracked(app, window.shared->label)) return;
   // The record may be gone by the time a report is made; the label finds the window again.
   watch_window(window.window, [&app, label = window.shared->label](WindowChange change) {
     if (change == WindowChange::Hidden) {

@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <utility>
 
 #include "platform/win32/web_view.h"
@@ -129,9 +130,9 @@ void bring_to_front(HWND hwnd) {
 
 namespace native {
 
-Status init_app(App& app, const BuildInputs& inputs) {
+Result<std::optional<StartEnded>> init_app(App& app, const BuildInputs& inputs) {
   app.native = {new NativeApp(), [](NativeApp* part) { delete part; }};
-  win32::claim_single_instance(app);
+  if (std::optional<StartEnded> ended = win32::claim_single_instance(app)) return ended;
   // The shell's URL opener and, later, the web view need COM on this thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(com)) return fail("COM could not be initialised on the main thread");
@@ -139,9 +140,9 @@ Status init_app(App& app, const BuildInputs& inputs) {
   if (inputs.default_icon) win32::set_default_icon(app, *inputs.default_icon);
   win32::register_window_class(app);
   // Without the WebView2 runtime no window could show anything: the user has been told, and the
-  // process ends here with its own status, before any window exists.
-  if (int status = win32::start_web_environment(app); status != 0) ExitProcess(UINT(status));
-  return ok();
+  // start ends here with its own status, before any window exists.
+  if (std::optional<StartEnded> ended = win32::start_web_environment(app)) return ended;
+  return std::optional<StartEnded>{};
 }
 
 void prepare_loop(App&) {}

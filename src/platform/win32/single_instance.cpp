@@ -1,8 +1,7 @@
 // One running program per user: a named mutex in the user's session says whether the program
 // runs already. A second start hands over to the first, which brings its main window to the front,
 // and ends; two programs on the same files would both check for updates and both install on quit.
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/wide_text.h"
@@ -44,7 +43,7 @@ void activate_main_window(App& app) {
   if (Window* main = main_window(app)) bring_to_front(main->hwnd);
 }
 
-void claim_single_instance(App& app) {
+std::optional<StartEnded> claim_single_instance(App& app) {
   const std::wstring identifier = to_wide(app.config.identifier);
   // "Local\" is the namespace of the user's session; a backslash may not appear in the rest. The
   // installer waits on the same name for the program to end (packaging/windows/installer.nsi).
@@ -53,14 +52,14 @@ void claim_single_instance(App& app) {
     if (name[i] == L'\\') name[i] = L'_';
   }
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (!mutex) return;  // the program then runs on its own, as it would without a session
+  if (!mutex) return std::nullopt;  // the program then runs on its own, as without a session
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     hand_over(identifier);
-    std::fflush(nullptr);
-    std::exit(0);
+    return StartEnded{0};
   }
   app.native->instance_mutex = mutex;
+  return std::nullopt;
 }
 
 }  // namespace win32

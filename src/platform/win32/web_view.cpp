@@ -462,10 +462,10 @@ void close_web_view(WebViewHost& host) {
   host.failure_actions.clear();
 }
 
-int start_web_environment(App& app) {
+std::optional<StartEnded> start_web_environment(App& app) {
   auto install =
       wv::require_installed_runtime(app.config.display_name.value_or(app.config.identifier));
-  if (!install) return wv::kExitNoRuntime;
+  if (!install) return StartEnded{wv::kExitNoRuntime};
   app.native->web_environment = std::make_shared<WebViewEnvironment>();
   wv::EnvironmentSettings settings;
   if (auto folder = web_profile_folder(app)) settings.user_data_folder = *folder;
@@ -480,7 +480,7 @@ int start_web_environment(App& app) {
   app.native->web_environment->install = *install;
   app.native->web_environment->settings = std::move(settings);
   begin_environment(app);
-  return 0;
+  return std::nullopt;
 }
 
 void host_web_view(App& app, Window& window, const WindowBuilder& builder) {

@@ -2,6 +2,7 @@
 // The WebView2 web view of each window (web_view.cpp). Only win32/*.cpp include this.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,8 @@ struct WebViewHost;         // one window's view, and what waits for it
 struct WebViewEnvironment;  // the runtime's environment, shared by every window
 
 // Finds the installed runtime and starts creating the environment. Without a runtime the user is
-// told so, and the returned status (non-zero) is the one the process ends with; else 0.
-int start_web_environment(App& app);
+// told so, and the answer is that the start ends, with the status of a program that found none.
+std::optional<StartEnded> start_web_environment(App& app);
 // Gives the window its web view: created once the environment is there; the window's start
 // address (unless it was built for a page's new-window request) is loaded once the view exists.
 void host_web_view(App& app, Window& window, const WindowBuilder& builder);

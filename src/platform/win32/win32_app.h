@@ -107,8 +107,8 @@ bool run_menu_command(App& app, Window& window, UINT id);
 
 // single_instance.cpp
 // Takes the per-user instance mutex. When another program holds it, asks that one to bring its
-// main window to the front and ends this process with status 0.
-void claim_single_instance(App& app);
+// main window to the front, and answers that this start ends with status 0.
+std::optional<StartEnded> claim_single_instance(App& app);
 
 }  // namespace win32
 }  // namespace pellora::platform

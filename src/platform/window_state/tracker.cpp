@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/window_state/filter.h"
 #include "platform/window_state/state_file.h"
 
 namespace pellora::platform::window_state {
@@ -11,20 +10,14 @@ WindowStateTracker open_window_state(std::string file, WindowFilter filter) {
   WindowStateTracker tracker{std::move(file), std::move(filter), {}};
   if (tracker.file.empty()) return tracker;
   for (auto& [label, g] : read_window_state_file(tracker.file)) {
-    if (tracks(tracker, label)) tracker.states.emplace_back(std::move(label), g);
+    if (is_tracked(label, tracker.filter)) tracker.states.emplace_back(std::move(label), g);
   }
   return tracker;
 }
 
-bool tracks(const WindowStateTracker& tracker, std::string_view label) {
-  // The sign-in prefix stays excluded whatever filter is configured.
-  if (!is_tracked(label)) return false;
-  return !tracker.filter || tracker.filter(label);
-}
-
 std::optional<WindowGeometry> saved_geometry(const WindowStateTracker& tracker,
                                              std::string_view label) {
-  if (!tracks(tracker, label)) return std::nullopt;
+  if (!is_tracked(label, tracker.filter)) return std::nullopt;
   const WindowGeometry* g = find_state(tracker.states, label);
   if (!g) return std::nullopt;
   return *g;
@@ -50,7 +43,7 @@ WindowGeometry settle(const std::optional<WindowGeometry>& before, WindowGeometr
 }
 
 void remember(WindowStateTracker& tracker, std::string_view label, const WindowGeometry& captured) {
-  if (!tracks(tracker, label)) return;
+  if (!is_tracked(label, tracker.filter)) return;
   const WindowGeometry* known = find_state(tracker.states, label);
   std::optional<WindowGeometry> before;
   if (known) before = *known;
@@ -75,7 +68,7 @@ Status save(const WindowStateTracker& tracker) {
   if (tracker.file.empty()) return fail("the configuration folder is unknown");
   WindowStates tracked;
   for (const auto& [label, g] : tracker.states) {
-    if (tracks(tracker, label)) tracked.emplace_back(label, g);
+    if (is_tracked(label, tracker.filter)) tracked.emplace_back(label, g);
   }
   return write_window_state_file(tracker.file, tracked);
 }

@@ -9,23 +9,19 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/window_state/filter.h"
 #include "platform/window_state/geometry.h"
 
 namespace pellora::platform::window_state {
 
-// True: the window with this label is tracked. Unset means is_tracked.
-using WindowFilter = std::function<bool(std::string_view label)>;
-
 struct WindowStateTracker {
-  std::string file;  // empty: the configuration folder is unknown, nothing is kept
-  WindowFilter filter;
+  std::string file;     // empty: the configuration folder is unknown, nothing is kept
+  WindowFilter filter;  // unset: every window is_tracked admits
   WindowStates states;
 };
 
 // Starts from what the file holds (filtered). `file` empty gives a tracker that never saves.
 WindowStateTracker open_window_state(std::string file, WindowFilter filter);
-
-bool tracks(const WindowStateTracker& tracker, std::string_view label);
 
 // The geometry to restore for a window being created: unset when the label is not tracked or
 // nothing was saved for it (the window then opens as configured).

@@ -1,5 +1,8 @@
 """Steps that many end-to-end cases share."""
 
+import hashlib
+import os
+
 from harness import APP_HOST, APP_URL, MAIN_TITLE, POPUP_TITLE, check, wait_until
 
 # The page areas (innerWidth x innerHeight); each window's menu bar is above its page area.
@@ -93,3 +96,15 @@ def menu_heights(w, p, window):
         heights.append(menus[0].geometry()[3])
     w.x(["xdotool", "key", "Escape", "Escape"])
     return heights
+
+
+def snapshot(folder):
+    """Every file under `folder` with its content digest."""
+    files = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return files

@@ -10,7 +10,6 @@
 """
 
 import configparser
-import hashlib
 import json
 import os
 import re
@@ -18,6 +17,7 @@ import shutil
 import subprocess
 
 from harness import FEED_HOST, HERE, MAIN_TITLE, check
+from cases.common import snapshot
 
 SOURCE_TREE = os.path.realpath(os.path.join(HERE, "..", ".."))
 MAKE_FEED = os.path.join(SOURCE_TREE, "tools", "make-feed")
@@ -101,18 +101,6 @@ def serve_feed(w, feed_path, version, release):
     w.server.route(FEED_HOST, installer_path,
                    lambda r: (200, {"Content-Type": "application/octet-stream"}, payload))
     return installer_path
-
-
-def snapshot(folder):
-    """Every file under `folder` with its content digest."""
-    files = {}
-    for top, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(top, name)
-            if os.path.isfile(path):
-                with open(path, "rb") as f:
-                    files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
-    return files
 
 
 def update_lines(p):

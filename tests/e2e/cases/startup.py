@@ -4,9 +4,9 @@ import json
 import os
 import subprocess
 
-from harness import APP_URL, MAIN_TITLE, check, wait_until
-from cases.common import (MAIN_SIZE, menu_bar_height, open_signin_popup, page_size, start_app,
-                          still_showing, window_gone)
+from harness import APP_URL, FEED_HOST, MAIN_TITLE, check, wait_until
+from cases.common import (MAIN_SIZE, menu_bar_height, open_signin_popup, page_size, snapshot,
+                          start_app, still_showing, window_gone)
 
 LAUNCH_TARGET = "/launch?utm_source=desktop&utm_campaign=orvane-desktop&utm_medium=linux"
 STATE_MEMBERS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
@@ -129,7 +129,11 @@ def on_top(w, first, second):
 
 
 def second_start_raises_the_first_and_ends(w):
+    mark = w.server.mark()
     p, main, loaded = start_app(w)
+    # The running program has read the feed once; a second start must not read it again.
+    w.server.wait_for(since=mark, host=FEED_HOST, what="the running program to read the feed")
+    config_before = snapshot(w.config_dir)
     cover = subprocess.Popen(["xmessage", "-geometry", "1920x1200+0+0", "covering window"],
                              env=w.x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -148,6 +152,11 @@ def second_start_raises_the_first_and_ends(w):
                    "the main window to come to the front")
         check(not w.server.find(since=mark, host="app.pellora.com", path="/"),
               "the second start loaded the application")
+        # It ended before anything of the application ran: no update check, and no window state
+        # written over the running program's file.
+        check(not w.server.find(since=mark, host=FEED_HOST), "the second start read the feed")
+        check(snapshot(w.config_dir) == config_before,
+              "the second start changed the configuration folder")
         check(p.proc.poll() is None and len(p.windows(MAIN_TITLE)) == 1,
               "the first program is not running with its one main window")
         still_showing(w, main, loaded)

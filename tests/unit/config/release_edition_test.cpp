@@ -127,7 +127,8 @@ TEST(ReleaseEdition, ContextCarriesIdentityTableAndPage) {
 
 TEST(ReleaseEdition, ContextIsMadeOnItsOwnThread) {
   auto context = create_context_on_thread();
-  EXPECT_EQ(context.config.identifier, "com.pellora.desktop");
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_EQ(context->config.identifier, "com.pellora.desktop");
 }
 
 TEST(LocalStartPage, DecompressesToTheExactPage) {

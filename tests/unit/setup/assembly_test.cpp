@@ -79,10 +79,11 @@ TEST(Assembly, RegistersTheFacilitiesInOrderAndTheUpdaterOnlyForAnExactSection) 
 
 TEST(Assembly, RunsSetupThenSavesAtTheExitRequestAndInstallsAtExit) {
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", true)));
-  // The shell saves at the exit request, and the window-state facility once more on its own.
+  // The shell saves at the exit request, and the window-state facility once more on its own: each
+  // save reads the live window first.
   EXPECT_EQ(calls(app),
-            (Calls{"build_window main", "apply_menu", "start_update_task", "capture_window_state",
-                   "capture_window_state", "install_on_exit", "quit_loop 0"}));
+            (Calls{"build_window main", "apply_menu", "start_update_task", "read_geometry main",
+                   "read_geometry main", "install_on_exit", "quit_loop 0"}));
   EXPECT_EQ(memory::record(app).run_events,
             (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
                                        RunEventKind::Exit}));
@@ -107,11 +108,10 @@ TEST(Assembly, ConfiguredWindowsComeBeforeSetupAndTheLastCloseEndsTheProgram) {
   App& app = run_with(test::context_for(config), std::move(options));
   EXPECT_EQ(memory::record(app).built.front().entry.label, "panel");
   EXPECT_EQ(seen_by_then, std::vector<RunEventKind>{RunEventKind::Ready});
-  // The main window's close request saves, then its end ends the program, which saves as at any
-  // exit.
-  EXPECT_EQ(calls(app),
-            (Calls{"close panel", "close main", "capture_window_state", "capture_window_state",
-                   "capture_window_state", "install_on_exit", "quit_loop 0"}));
+  // The main window's close request saves (reading the window while it is still there), then its
+  // end ends the program, whose saves find no window left to read.
+  EXPECT_EQ(calls(app), (Calls{"close panel", "close main", "read_geometry main",
+                               "install_on_exit", "quit_loop 0"}));
   EXPECT_EQ(memory::record(app).run_events,
             (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
                                        RunEventKind::Exit}));
@@ -149,7 +149,7 @@ TEST(Assembly, WindowStateIsSavedOnlyWhenMainIsAskedToCloseAndFailuresAreIgnored
   ASSERT_TRUE(platform::window_exists(app, "main"));
   calls(app).clear();
   EXPECT_TRUE(platform::request_close(app, "main"));
-  EXPECT_EQ(calls(app), (Calls{"close main", "capture_window_state"}));
+  EXPECT_EQ(calls(app), (Calls{"close main", "read_geometry main"}));
   EXPECT_FALSE(platform::window_exists(app, "main"));
 }
 
@@ -162,7 +162,6 @@ TEST(Assembly, WindowStateFilterExcludesOnlyTheExactSigninPrefix) {
   App& app = run_with(test::context_for(test::shell_config("https://app.example.com/", true)));
   ASSERT_TRUE(app.registered.window_state);
   for (const auto& [label, tracked] : cases) {
-    EXPECT_EQ(tracked_by_window_state(label), tracked) << label;
     EXPECT_EQ(app.registered.window_state->filter(label), tracked) << label;
   }
 }
@@ -189,6 +188,25 @@ TEST(Assembly, BuildFailureStopsWithTheBuildMessage) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "error while building the desktop shell: cannot open a display\n");
   EXPECT_NE(status, 0);
+}
+
+// A second start hands over to the running program; without what its windows need the user has
+// been told. Either way the start ends as the toolkit answered, and nothing of it runs: a setup
+// or a save here would start a second update check or write over the running program's file.
+TEST(Assembly, AStartThatEndsAtBuildEndsWithItsStatusAndRunsNothing) {
+  for (const int status : {0, 3}) {
+    memory::next_options().start_ends = platform::StartEnded{status};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_application(test::context_for(test::shell_config("https://app.example.com/", true)),
+                              recording_hooks()),
+              status);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << status;
+    App* app = memory::last_app();
+    ASSERT_NE(app, nullptr);
+    // No window, update task, save (which captures the windows first), install or loop.
+    EXPECT_EQ(calls(*app), Calls{}) << status;
+    EXPECT_TRUE(memory::record(*app).run_events.empty()) << status;
+  }
 }
 
 // A configured window the toolkit cannot build ends the start before setup, and the loop that

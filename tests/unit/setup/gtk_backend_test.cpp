@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,9 +153,10 @@ TEST(GtkBackend, LocalPagePopupAndExitInRealWindows) {
   inputs.config = &config;
   inputs.local_content = &content;
   inputs.version = "1.0.1";
-  Result<App*> built = build(std::move(builder), inputs);
+  Result<BuildOutcome> built = build(std::move(builder), inputs);
   ASSERT_TRUE(built) << built.error();
-  App& app = **built;
+  ASSERT_TRUE(std::holds_alternative<App*>(*built)) << "the start ended at build";
+  App& app = *std::get<App*>(*built);
 
   // Sizes as {window width, window height, page width, page height, menu bar height}.
   using Sizes = std::array<int, 5>;

@@ -80,10 +80,10 @@ TEST_F(WindowStateTrackerTest, SigninEntriesInTheFileAreNeitherRestoredNorWritte
 TEST_F(WindowStateTrackerTest, AConfiguredFilterNarrowsTrackingButNeverAdmitsSigninWindows) {
   auto tracker = ws::open_window_state(
       utf8(file_), [](std::string_view label) { return label != "hidden-helper"; });
-  EXPECT_TRUE(ws::tracks(tracker, "main"));
-  EXPECT_FALSE(ws::tracks(tracker, "hidden-helper"));
+  EXPECT_TRUE(ws::is_tracked("main", tracker.filter));
+  EXPECT_FALSE(ws::is_tracked("hidden-helper", tracker.filter));
   auto permissive = ws::open_window_state(utf8(file_), [](std::string_view) { return true; });
-  EXPECT_FALSE(ws::tracks(permissive, "signin-0"));
+  EXPECT_FALSE(ws::is_tracked("signin-0", permissive.filter));
   ws::remember(permissive, "signin-0", normal_at(1, 1, 1, 1));
   EXPECT_TRUE(permissive.states.empty());
 }
