@@ -2,9 +2,9 @@
 // The platform-neutral desktop shell facility the shell is written against. The desktop core
 // (platform/core/) defines these once for every backend; the backend the build chooses supplies
 // only the toolkit's part (platform/core/native.h): gtk/ for the Linux program, win32/ for the
-// Windows one, an in-memory one for unit tests. Every function that touches windows must be called on the
-// event-loop thread, except post_task, emit_to and state, which any thread may call; builds with
-// the PELLORA_THREAD_CHECK option check it (platform/loop_thread.h).
+// Windows one, an in-memory one for unit tests. Every function that touches windows must be called
+// on the event-loop thread, except post_task, emit_to and state, which any thread may call; builds
+// with the PELLORA_THREAD_CHECK option check it (platform/loop_thread.h).
 #include <cstdint>
 #include <functional>
 #include <map>
