@@ -1,6 +1,7 @@
 // The application's life, the same on every backend: build, the event loop's start (the configured
 // windows, then the setup hook), tasks and events posted from any thread, and the exit sequence.
 #include <utility>
+#include <vector>
 
 #include "platform/app_functions.h"
 #include "platform/core/native.h"
@@ -59,6 +60,16 @@ void request_exit(App& app, int status) {
   native::quit_loop(app, status);
 }
 
+// Every application built lives until the process ends, as the handles handed out promise, and is
+// never destroyed (its toolkit part may not outlive the toolkit). The list keeps them reachable, so
+// a leak check at exit tells them from memory that was really lost.
+namespace {
+std::vector<App*>& applications() {
+  static auto* list = new std::vector<App*>();
+  return *list;
+}
+}  // namespace
+
 }  // namespace core
 
 Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> builder,
@@ -66,7 +77,7 @@ Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> bu
   if (!inputs.config) return fail("no configuration record was given");
   if (inputs.config->identifier.empty()) return fail("the configuration names no identifier");
   record_loop_thread();   // the thread that builds the application runs its loop
-  auto* app = new App();  // lives until the process ends, as the handles handed out promise
+  auto* app = core::applications().emplace_back(new App());
   app->registered = std::move(*builder);
   app->config = *inputs.config;
   if (inputs.permissions) app->permissions = *inputs.permissions;
