@@ -1,11 +1,11 @@
 // The window contract that every backend keeps, in its own windows: the build rules, where a new
 // window goes, the order of close, destroy and exit, the menu's dispatch, the window-state save
-// and restore, the opener's address rule, and a window's recovery when its web process ends. Written against platform/app.h alone (and the
-// core's entry for a chosen menu item, which every backend's menu calls), compiled once per
-// backend with that backend's contract_target.h file.
+// and restore, the opener's address rule, and a window's recovery when its web process ends.
+// Written against platform/app.h alone (and the core's entry for a chosen menu item, which every
+// backend's menu calls), compiled once per backend with that backend's contract_target.h file.
 //
-// One application per process: the suite is two runs, each a test that ctest starts in a process
-// of its own. The first starts from no saved state and ends by closing its last window; the
+// One application per process: the suite is three runs, each a test that ctest starts in a
+// process of its own. The first starts from no saved state and ends by closing its last window; the
 // second starts from the window-state file the first left and ends with Quit. A third, of an
 // identifier of its own, ends a window's web process.
 #include <chrono>
@@ -566,8 +566,7 @@ TEST(WindowContract, WebProcessEnd) {
   EXPECT_EQ(run.failed, "");
   EXPECT_TRUE(ended) << "the second window's web process was not found";
   EXPECT_EQ(status, 0);
-  const std::vector<std::string> blank{"about:blank"};
-  EXPECT_EQ(before_end["second"], blank);
+  EXPECT_EQ(before_end["second"], std::vector<std::string>{"about:blank"});
   EXPECT_EQ(asked["second"], (std::vector<std::string>{"about:blank", "about:blank"}));
   EXPECT_EQ(asked["first"], before_end["first"]);
 }
