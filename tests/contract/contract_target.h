@@ -1,9 +1,13 @@
 #pragma once
 // What the window-contract suite needs of the backend it runs against, given by one small file per
 // backend: the test process made ready for it (the web runtime, folders of its own) and where the
-// backend keeps per-user configuration.
+// backend keeps per-user configuration, and a way to end a window's web process.
 #include <filesystem>
 #include <string_view>
+
+namespace pellora::platform {
+struct App;
+}
 
 namespace pellora::test {
 
@@ -12,5 +16,13 @@ namespace pellora::test {
 // Returns the folder that the backend joins with the identifier to make the application's
 // configuration folder.
 std::filesystem::path prepare_backend(std::string_view identifier);
+
+// Whether the toolkit runs each window's page in a process of its own (the in-memory one does not).
+bool runs_web_processes();
+
+// Ends the process that runs the labelled window's page the way a crash ends it, not the way the
+// program ends one itself; false when no such process was found. The window asked about is the one
+// built last.
+bool end_web_process(platform::App& app, std::string_view label);
 
 }  // namespace pellora::test

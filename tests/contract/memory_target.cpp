@@ -11,3 +11,7 @@ std::filesystem::path pellora::test::prepare_backend(std::string_view identifier
   options.run_until_quit = true;
   return home;
 }
+
+// Its pages run nowhere but in the test's own process.
+bool pellora::test::runs_web_processes() { return false; }
+bool pellora::test::end_web_process(platform::App&, std::string_view) { return false; }

@@ -1,12 +1,13 @@
 // The window contract that every backend keeps, in its own windows: the build rules, where a new
 // window goes, the order of close, destroy and exit, the menu's dispatch, the window-state save
-// and restore, and the opener's address rule. Written against platform/app.h alone (and the
-// core's entry for a chosen menu item, which every backend's menu calls), compiled once per
-// backend with that backend's contract_target.h file.
+// and restore, the opener's address rule, and a window's recovery when its web process ends.
+// Written against platform/app.h alone (and the core's entry for a chosen menu item, which every
+// backend's menu calls), compiled once per backend with that backend's contract_target.h file.
 //
-// One application per process: the suite is two runs, each a test that ctest starts in a process
-// of its own. The first starts from no saved state and ends by closing its last window; the
-// second starts from the window-state file the first left and ends with Quit.
+// One application per process: the suite is three runs, each a test that ctest starts in a
+// process of its own. The first starts from no saved state and ends by closing its last window; the
+// second starts from the window-state file the first left and ends with Quit. A third, of an
+// identifier of its own, ends a window's web process.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -503,6 +504,71 @@ TEST(WindowContract, SecondRun) {
   }
   ASSERT_TRUE(restored.contains("fresh"));
   EXPECT_EQ(place_of(restored["fresh"]), place_text(100, 110, WIDTH, HEIGHT));
+}
+
+// ---- a web process that ends ------------------------------------------------------------------
+
+// A window whose page's process ends loads its address again, whichever window it is; the others
+// go on as they were. Each window's navigation handler tells what it was asked to load.
+TEST(WindowContract, WebProcessEnd) {
+  if (!test::runs_web_processes()) {
+    GTEST_SKIP() << "this toolkit runs no page in a process of its own";
+  }
+  const char* identifier = "com.pellora.window-contract.web-process";
+  const std::filesystem::path config_home = test::prepare_backend(identifier);
+  std::filesystem::remove_all(config_home / identifier);
+  RunState run;
+  ShellConfig config = contract_config();
+  config.identifier = identifier;
+
+  std::map<std::string, std::vector<std::string>> asked;  // label: the addresses, in order
+  auto recording = [&asked](const std::string& label) {
+    WindowBuilder builder = window(label);
+    builder.entry.title = label;
+    builder.on_navigation = [&asked, label](const url::Url& target) {
+      asked[label].push_back(target.href());
+      return true;
+    };
+    return builder;
+  };
+  auto builder = make_builder();
+  register_setup(*builder, [&](App& app) -> Status {
+    if (Status built = build_window(app, recording("first")); !built) return built;
+    start_steps(app, run);
+    return ok();
+  });
+  Result<App*> built = build_app(std::move(builder), config);
+  ASSERT_TRUE(built) << built.error();
+  App& app = **built;
+
+  bool ended = false;
+  std::map<std::string, std::vector<std::string>> before_end;
+  int settle = 0;
+  auto quit = [](App& a) { core::choose_menu_item(a, "first", predefined(PredefinedKind::Quit)); };
+  run.steps = {
+      // The second window is built once the first has its page, so its process is the youngest.
+      {"the first window has asked for its address", [&](App&) { return asked.contains("first"); },
+       [&](App& a) { (void)build_window(a, recording("second")); }},
+      {"the second window has asked for its address",
+       [&](App&) { return asked.contains("second"); },
+       [&](App& a) {
+         before_end = asked;
+         ended = test::end_web_process(a, "second");
+         if (!ended) quit(a);
+       }},
+      {"the second window has asked for its address again",
+       [&](App&) { return asked["second"].size() > before_end["second"].size(); }, [](App&) {}},
+      // Long enough for a reload of the first window, had its process gone too, to ask.
+      {"a second has passed", [&](App&) { return ++settle > 1000 / TICK_MS; }, quit},
+  };
+  const int status = run_loop(app, run);
+
+  EXPECT_EQ(run.failed, "");
+  EXPECT_TRUE(ended) << "the second window's web process was not found";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(before_end["second"], std::vector<std::string>{"about:blank"});
+  EXPECT_EQ(asked["second"], (std::vector<std::string>{"about:blank", "about:blank"}));
+  EXPECT_EQ(asked["first"], before_end["first"]);
 }
 
 }  // namespace

@@ -766,6 +766,15 @@ class WebView final : public ComObject<api::ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE Reload() override {
     if (gone_) return gone_call("Reload");
     log({"reload", n(), escape(source_)});
+    // The document is asked for again as any navigation is: the host hears NavigationStarting.
+    if (!source_.empty()) {
+      std::wstring again = source_;
+      AddRef();
+      post([this, again] {
+        start_navigation(again, false);
+        Release();
+      });
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
