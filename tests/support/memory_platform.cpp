@@ -218,9 +218,11 @@ Status build_window(App& app, Window& window, WindowBuilder builder) {
   place.maximized = entry.maximized;
   place.fullscreen = entry.fullscreen;
   place.decorated = entry.decorations;
+  const bool configured_visible = entry.visible;  // the builder moves into the window below
   window.native = {new NativeWindow{std::move(builder), {}, {}, place, false},
                    [](NativeWindow* part) { delete part; }};
-  window.native->shown = core::restore_window(app, *window.native, window.label, entry.visible);
+  window.native->shown =
+      core::restore_window(app, *window.native, window.label, configured_visible);
   return ok();
 }
 

@@ -76,7 +76,7 @@ Result<BuildOutcome> build(std::unique_ptr<AppBuilder, void (*)(AppBuilder*)> bu
                            BuildInputs inputs) {
   if (!inputs.config) return fail("no configuration record was given");
   if (inputs.config->identifier.empty()) return fail("the configuration names no identifier");
-  record_loop_thread();   // the thread that builds the application runs its loop
+  record_loop_thread();  // the thread that builds the application runs its loop
   auto* app = core::applications().emplace_back(new App());
   app->registered = std::move(*builder);
   app->config = *inputs.config;
