@@ -30,7 +30,7 @@ namespace {
 
 struct ProcessEntry {
   pid_t parent = 0;
-  std::string name;                 // as the kernel keeps it: at most 15 characters
+  std::string name;                // as the kernel keeps it: at most 15 characters
   unsigned long long started = 0;  // clock ticks after boot
 };
 

@@ -25,9 +25,9 @@ namespace pellora::platform {
 
 // A window's toolkit part: what it was built from and what was asked of it while it lived.
 struct NativeWindow {
-  WindowBuilder builder;                 // as the core handed it over
-  std::vector<std::string> navigations;  // serialised targets of the loads
-  std::vector<std::string> scripts;      // scripts run in its page
+  WindowBuilder builder;                  // as the core handed it over
+  std::vector<std::string> navigations;   // serialised targets of the loads
+  std::vector<std::string> scripts;       // scripts run in its page
   window_state::WindowGeometry geometry;  // where it is and how large its page area is
   bool shown = false;                     // on the pretend screen
 };

@@ -110,8 +110,8 @@ TEST(Assembly, ConfiguredWindowsComeBeforeSetupAndTheLastCloseEndsTheProgram) {
   EXPECT_EQ(seen_by_then, std::vector<RunEventKind>{RunEventKind::Ready});
   // The main window's close request saves (reading the window while it is still there), then its
   // end ends the program, whose saves find no window left to read.
-  EXPECT_EQ(calls(app), (Calls{"close panel", "close main", "read_geometry main",
-                               "install_on_exit", "quit_loop 0"}));
+  EXPECT_EQ(calls(app), (Calls{"close panel", "close main", "read_geometry main", "install_on_exit",
+                               "quit_loop 0"}));
   EXPECT_EQ(memory::record(app).run_events,
             (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::ExitRequested,
                                        RunEventKind::Exit}));
@@ -197,9 +197,10 @@ TEST(Assembly, AStartThatEndsAtBuildEndsWithItsStatusAndRunsNothing) {
   for (const int status : {0, 3}) {
     memory::next_options().start_ends = platform::StartEnded{status};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run_application(test::context_for(test::shell_config("https://app.example.com/", true)),
-                              recording_hooks()),
-              status);
+    EXPECT_EQ(
+        run_application(test::context_for(test::shell_config("https://app.example.com/", true)),
+                        recording_hooks()),
+        status);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << status;
     App* app = memory::last_app();
     ASSERT_NE(app, nullptr);
