@@ -1,9 +1,14 @@
 #pragma once
 // What the window-contract suite needs of the backend it runs against, given by one small file per
 // backend: the test process made ready for it (the web runtime, folders of its own) and where the
-// backend keeps per-user configuration, and a way to end a window's web process.
+// backend keeps per-user configuration, a way to end a window's web process, and who tells which
+// Edit items reached a page.
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include "platform/menu.h"
 
 namespace pellora::platform {
 struct App;
@@ -24,5 +29,15 @@ bool runs_web_processes();
 // program ends one itself; false when no such process was found. The window asked about is the one
 // built last.
 bool end_web_process(platform::App& app, std::string_view label);
+
+// What a toolkit that runs no page script of ours records of the Edit items it passed to a page.
+struct ToolkitEdits {
+  bool page_ready = false;                        // the window's page exists and can take them
+  std::vector<platform::PredefinedKind> reached;  // in order
+};
+
+// For the labelled window, where the toolkit itself keeps that record; std::nullopt where the page
+// runs the suite's script, which then asks the page what reached it.
+std::optional<ToolkitEdits> toolkit_edits(platform::App& app, std::string_view label);
 
 }  // namespace pellora::test

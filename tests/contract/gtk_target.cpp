@@ -90,3 +90,9 @@ bool pellora::test::end_web_process(platform::App&, std::string_view label) {
                static_cast<int>(label.size()), label.data());
   return false;
 }
+
+// The engine runs the suite's page script, which notes what reached the page itself.
+std::optional<pellora::test::ToolkitEdits> pellora::test::toolkit_edits(platform::App&,
+                                                                        std::string_view) {
+  return std::nullopt;
+}

@@ -1,5 +1,7 @@
 // The in-memory toolkit: its loop waits for tasks as a real one does, and its configuration
 // folder is one inside the build, shared by the suite's two runs.
+#include <string>
+
 #include "contract_target.h"
 #include "memory_platform.h"
 
@@ -15,3 +17,21 @@ std::filesystem::path pellora::test::prepare_backend(std::string_view identifier
 // Its pages run nowhere but in the test's own process.
 bool pellora::test::runs_web_processes() { return false; }
 bool pellora::test::end_web_process(platform::App&, std::string_view) { return false; }
+
+// It has no page: what reached "the page" is each window command it was asked to run there.
+std::optional<pellora::test::ToolkitEdits> pellora::test::toolkit_edits(platform::App& app,
+                                                                        std::string_view label) {
+  using platform::PredefinedKind;
+  ToolkitEdits edits;
+  edits.page_ready = platform::memory::find_window(app, label) != nullptr;
+  const std::string asked = "run_window_command " + std::string(label) + " ";
+  for (const std::string& call : platform::memory::record(app).calls) {
+    if (!call.starts_with(asked)) continue;
+    for (PredefinedKind kind :
+         {PredefinedKind::Undo, PredefinedKind::Redo, PredefinedKind::Cut, PredefinedKind::Copy,
+          PredefinedKind::Paste, PredefinedKind::SelectAll}) {
+      if (call.substr(asked.size()) == platform::default_label(kind)) edits.reached.push_back(kind);
+    }
+  }
+  return edits;
+}

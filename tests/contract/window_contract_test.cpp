@@ -1,19 +1,22 @@
 // The window contract that every backend keeps, in its own windows: the build rules, where a new
 // window goes, the order of close, destroy and exit, the menu's dispatch, the window-state save
-// and restore, the opener's address rule, and a window's recovery when its web process ends.
+// and restore, the opener's address rule, a window's recovery when its web process ends, and the
+// Edit items reaching the page.
 // Written against platform/app.h alone (and the core's entry for a chosen menu item, which every
 // backend's menu calls), compiled once per backend with that backend's contract_target.h file.
 //
 // One application per process: the suite is three runs, each a test that ctest starts in a
 // process of its own. The first starts from no saved state and ends by closing its last window; the
-// second starts from the window-state file the first left and ends with Quit. A third, of an
-// identifier of its own, ends a window's web process.
+// second starts from the window-state file the first left and ends with Quit. Two more, each of an
+// identifier of its own, end a window's web process and use the Edit items.
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -569,6 +572,166 @@ TEST(WindowContract, WebProcessEnd) {
   EXPECT_EQ(before_end["second"], std::vector<std::string>{"about:blank"});
   EXPECT_EQ(asked["second"], (std::vector<std::string>{"about:blank", "about:blank"}));
   EXPECT_EQ(asked["first"], before_end["first"]);
+}
+
+// ---- the Edit items
+// ------------------------------------------------------------------------------
+
+// A page with one text field, focused, holding "contract", that notes each edit reaching it: a
+// selection of the whole text, a copy, and the input kinds of a cut, a paste, an undo and a redo.
+// Asked, it reports the question's number, its notes and the field's text by going to
+// REPORT_ADDRESS, which its window refuses to load.
+constexpr std::string_view REPORT_ADDRESS = "https://edits.invalid/";
+constexpr std::string_view EDIT_PAGE_HTML = R"(<!doctype html><meta charset="utf-8">
+<input id="field" value="contract">
+<script>
+const field = document.getElementById('field');
+const notes = [];
+const kinds = {deleteByCut: 'cut', insertFromPaste: 'paste', historyUndo: 'undo',
+               historyRedo: 'redo'};
+field.addEventListener('beforeinput', event => {
+  if (kinds[event.inputType]) notes.push(kinds[event.inputType]);
+});
+field.addEventListener('copy', () => notes.push('copy'));
+const selected = () => {
+  const all = field.value.length > 0 && field.selectionStart === 0 &&
+              field.selectionEnd === field.value.length;
+  if (all && notes[notes.length - 1] !== 'select-all') notes.push('select-all');
+};
+document.addEventListener('selectionchange', selected);
+field.addEventListener('select', selected);
+field.focus();
+field.setSelectionRange(field.value.length, field.value.length);
+window.reportEdits = asked => {
+  location.href = 'REPORT' + encodeURIComponent(asked + '|' + notes.join(' ') + '|' + field.value);
+};
+</script>)";
+
+// The page as a data address: every byte but letters and digits percent-encoded.
+std::string edit_page_address() {
+  std::string html(EDIT_PAGE_HTML);
+  html.replace(html.find("REPORT"), 6, REPORT_ADDRESS);
+  std::string address = "data:text/html;charset=utf-8,";
+  for (unsigned char c : html) {
+    if (std::isalnum(c)) {
+      address += static_cast<char>(c);
+    } else {
+      constexpr const char* HEX = "0123456789ABCDEF";
+      address += {'%', HEX[c >> 4], HEX[c & 15]};
+    }
+  }
+  return address;
+}
+
+// The items in the order chosen, and what the page's notes call each. The order leaves no whole
+// selection behind a cut, paste, undo or redo, so the page notes a selection only where one was
+// asked for; the field ends holding its text again.
+const std::vector<std::pair<PredefinedKind, std::string>> EDITS = {
+    {PredefinedKind::SelectAll, "select-all"},
+    {PredefinedKind::Copy, "copy"},
+    {PredefinedKind::Cut, "cut"},
+    {PredefinedKind::Paste, "paste"},
+    {PredefinedKind::Undo, "undo"},
+    {PredefinedKind::Redo, "redo"},
+};
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The Edit menu's items act in the page of the window whose menu was used, as they would on the
+// focused field there: each reaches the page, in the order chosen.
+TEST(WindowContract, EditItems) {
+  const char* identifier = "com.pellora.window-contract.edit";
+  const std::filesystem::path config_home = test::prepare_backend(identifier);
+  std::filesystem::remove_all(config_home / identifier);
+  RunState run;
+  ShellConfig config = contract_config();
+  config.identifier = identifier;
+
+  // What the page answered, decoded, by the question's number: "notes|text".
+  std::map<int, std::string> reports;
+  WindowBuilder edit = window("edit");
+  edit.entry.title = "edit";
+  edit.entry.url.external = *url::parse(edit_page_address());
+  edit.on_navigation = [&reports](const url::Url& target) {
+    const std::string address = target.href();
+    if (!address.starts_with(REPORT_ADDRESS)) return true;
+    const std::string report =
+        percent_decoded(std::string_view(address).substr(REPORT_ADDRESS.size()));
+    const auto bar = report.find('|');
+    if (bar != std::string::npos)
+      reports[std::stoi(report.substr(0, bar))] = report.substr(bar + 1);
+    return false;
+  };
+  auto builder = make_builder();
+  register_setup(*builder, [&](App& app) -> Status {
+    if (Status built = build_window(app, std::move(edit)); !built) return built;
+    start_steps(app, run);
+    return ok();
+  });
+  Result<App*> built = build_app(std::move(builder), config);
+  ASSERT_TRUE(built) << built.error();
+  App& app = **built;
+
+  // Where the page itself tells, it is asked at each look until it answers that question (an
+  // answer to an earlier one may still be on its way).
+  auto page_told = [&](App& a, int question) {
+    if (reports.contains(question)) return true;
+    (void)eval_script(a, "edit",
+                      "window.reportEdits && window.reportEdits(" + std::to_string(question) + ")");
+    return false;
+  };
+  const bool page_tells = !test::toolkit_edits(app, "edit").has_value();
+  run.steps.push_back({"the edit window's page can take edits",
+                       [&](App& a) {
+                         return page_tells ? page_told(a, 1)
+                                           : test::toolkit_edits(a, "edit")->page_ready;
+                       },
+                       [](App&) {}});
+  for (const auto& [kind, name] : EDITS) {
+    run.steps.push_back(
+        {"the menu's " + name + " is chosen", [](App&) { return true; },
+         [kind = kind](App& a) { core::choose_menu_item(a, "edit", predefined(kind)); }});
+  }
+  std::vector<PredefinedKind> reached;
+  run.steps.push_back(
+      {"the page tells what reached it",
+       [&](App& a) {
+         if (page_tells) return page_told(a, 2);
+         reached = test::toolkit_edits(a, "edit")->reached;
+         return reached.size() >= EDITS.size();
+       },
+       [](App& a) { core::choose_menu_item(a, "edit", predefined(PredefinedKind::Quit)); }});
+  const int status = run_loop(app, run);
+
+  EXPECT_EQ(run.failed, "");
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> names;
+  for (const auto& [kind, name] : EDITS) names.push_back(name);
+  if (page_tells) {
+    EXPECT_EQ(reports[1], "|contract");  // nothing reached the page before the items
+    std::string expected;
+    for (const auto& name : names) expected += (expected.empty() ? "" : " ") + name;
+    EXPECT_EQ(reports[2], expected + "|contract");
+  } else {
+    std::vector<std::string> reached_names;
+    for (PredefinedKind kind : reached) {
+      for (const auto& [edit_kind, name] : EDITS) {
+        if (edit_kind == kind) reached_names.push_back(name);
+      }
+    }
+    EXPECT_EQ(reached_names, names);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/bridge/backend.h"
 #include "platform/core/native.h"
 #include "platform/core/requested_place.h"
+#include "platform/menu.h"
 
 namespace pellora::platform {
 
@@ -249,8 +250,8 @@ void close(App& app, std::string_view label) {
   core::window_destroyed(app, name);
 }
 
-void run_window_command(App& app, std::string_view label, PredefinedKind) {
-  note(app, "run_window_command " + std::string(label));
+void run_window_command(App& app, std::string_view label, PredefinedKind kind) {
+  note(app, "run_window_command " + std::string(label) + " " + default_label(kind));
 }
 
 Status apply_menu(App& app) {

@@ -67,7 +67,8 @@ struct Options {
 struct Record {
   Options options;
   // Each toolkit call, in order: "build_window main", "load main https://...", "run_script main",
-  // "close main", "apply_menu", "open https://...", "read_geometry main", "quit_loop 0".
+  // "close main", "apply_menu", "run_window_command main Undo" (the kind's default label),
+  // "open https://...", "read_geometry main", "quit_loop 0".
   std::vector<std::string> calls;
   std::vector<WindowBuilder> built;  // every window whose toolkit part was built, in order
   std::vector<std::string> opened_urls;

@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,16 +85,26 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Runs the driver and returns its exit status.
+// Runs the driver and returns its exit status. Once, in CI, Wine failed to start the driver right
+// after its previous run had ended (not seen again in many runs): a failed start is told with its
+// error and tried again, so that only a start that keeps failing fails the test.
 DWORD run_driver(const std::vector<std::string>& args) {
   InstallerCommand command{PELLORA_INSTALL_DRIVER, args};
-  std::wstring line = to_wide(windows_command_line(command));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return 0xDEAD;
+  bool started = false;
+  for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+    std::wstring line = to_wide(windows_command_line(command));
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process);
+    if (!started) {
+      std::fprintf(stderr, "starting the driver failed (attempt %d): error %lu\n", attempt,
+                   GetLastError());
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  }
+  if (!started) return 0xDEAD;
   WaitForSingleObject(process.hProcess, 60000);
   DWORD status = 0xDEAD;
   GetExitCodeProcess(process.hProcess, &status);
