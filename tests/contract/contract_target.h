@@ -30,6 +30,12 @@ bool runs_web_processes();
 // built last.
 bool end_web_process(platform::App& app, std::string_view label);
 
+// The Edit items, each acting on the page's focused field.
+inline constexpr platform::PredefinedKind EDIT_KINDS[] = {
+    platform::PredefinedKind::Undo,  platform::PredefinedKind::Redo,
+    platform::PredefinedKind::Cut,   platform::PredefinedKind::Copy,
+    platform::PredefinedKind::Paste, platform::PredefinedKind::SelectAll};
+
 // What a toolkit that runs no page script of ours records of the Edit items it passed to a page.
 struct ToolkitEdits {
   bool page_ready = false;                        // the window's page exists and can take them

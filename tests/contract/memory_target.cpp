@@ -27,9 +27,7 @@ std::optional<pellora::test::ToolkitEdits> pellora::test::toolkit_edits(platform
   const std::string asked = "run_window_command " + std::string(label) + " ";
   for (const std::string& call : platform::memory::record(app).calls) {
     if (!call.starts_with(asked)) continue;
-    for (PredefinedKind kind :
-         {PredefinedKind::Undo, PredefinedKind::Redo, PredefinedKind::Cut, PredefinedKind::Copy,
-          PredefinedKind::Paste, PredefinedKind::SelectAll}) {
+    for (PredefinedKind kind : EDIT_KINDS) {
       if (call.substr(asked.size()) == platform::default_label(kind)) edits.reached.push_back(kind);
     }
   }

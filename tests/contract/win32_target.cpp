@@ -80,9 +80,7 @@ std::optional<pellora::test::ToolkitEdits> pellora::test::toolkit_edits(platform
   for (const std::string& line : log) {
     if (line.starts_with(navigated)) edits.page_ready = true;
     if (!line.starts_with(key)) continue;
-    for (PredefinedKind kind :
-         {PredefinedKind::Undo, PredefinedKind::Redo, PredefinedKind::Cut, PredefinedKind::Copy,
-          PredefinedKind::Paste, PredefinedKind::SelectAll}) {
+    for (PredefinedKind kind : EDIT_KINDS) {
       const auto shortcut = platform::predefined_shortcut(kind);
       if (!shortcut || shortcut->accelerator.key.size() != 1) continue;
       const platform::Accelerator& keys = shortcut->accelerator;
