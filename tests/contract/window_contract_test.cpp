@@ -9,7 +9,6 @@
 // process of its own. The first starts from no saved state and ends by closing its last window; the
 // second starts from the window-state file the first left and ends with Quit. Two more, each of an
 // identifier of its own, end a window's web process and use the Edit items.
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,6 +27,7 @@
 #include "platform/app.h"
 #include "platform/core/core_app.h"
 #include "platform/window_state/state_file.h"
+#include "url/percent_encoding.h"
 
 namespace pellora::platform {
 namespace {
@@ -607,19 +607,12 @@ window.reportEdits = asked => {
 };
 </script>)";
 
-// The page as a data address: every byte but letters and digits percent-encoded.
+// The page as a data address, encoded as a URI component.
 std::string edit_page_address() {
   std::string html(EDIT_PAGE_HTML);
   html.replace(html.find("REPORT"), 6, REPORT_ADDRESS);
   std::string address = "data:text/html;charset=utf-8,";
-  for (unsigned char c : html) {
-    if (std::isalnum(c)) {
-      address += static_cast<char>(c);
-    } else {
-      constexpr const char* HEX = "0123456789ABCDEF";
-      address += {'%', HEX[c >> 4], HEX[c & 15]};
-    }
-  }
+  url::append_encoded<url::COMPONENT_SET>(address, html);
   return address;
 }
 
@@ -634,19 +627,6 @@ const std::vector<std::pair<PredefinedKind, std::string>> EDITS = {
     {PredefinedKind::Undo, "undo"},
     {PredefinedKind::Redo, "redo"},
 };
-
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // The Edit menu's items act in the page of the window whose menu was used, as they would on the
 // focused field there: each reaches the page, in the order chosen.
@@ -667,7 +647,7 @@ TEST(WindowContract, EditItems) {
     const std::string address = target.href();
     if (!address.starts_with(REPORT_ADDRESS)) return true;
     const std::string report =
-        percent_decoded(std::string_view(address).substr(REPORT_ADDRESS.size()));
+        url::percent_decode(std::string_view(address).substr(REPORT_ADDRESS.size()));
     const auto bar = report.find('|');
     if (bar != std::string::npos)
       reports[std::stoi(report.substr(0, bar))] = report.substr(bar + 1);
